@@ -1,0 +1,35 @@
+# Warnings as errors for our own targets; sanitizers and fuzzing instrumentation for every target.
+add_library(fwtool_warnings INTERFACE)
+target_compile_options(fwtool_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror)
+
+if(FWTOOL_SANITIZE)
+    list(JOIN FWTOOL_SANITIZE "," _san)
+    add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${_san})
+endif()
+
+if(FWTOOL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "FWTOOL_FUZZ needs clang")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# One library per subsystem folder: fwtool_<folder>.
+function(fwtool_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(fwtool_${name} STATIC ${ARG_SOURCES})
+    target_include_directories(fwtool_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(fwtool_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE fwtool_warnings ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# One GoogleTest executable per subsystem, registered with CTest.
+function(fwtool_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} fwtool_test_support GTest::gtest_main fwtool_warnings)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Thin wrappers over the file system calls the subsystems need. Paths use "/".
+
+bool IsDirectory(const std::string& path);   // follows a symbolic link, as opening it would
+bool IsRegularFile(const std::string& path); // idem
+bool PathExists(const std::string& path);    // anything at that name, a dangling link included
+
+// Creates one directory (parents must exist). True only when this call created it.
+bool MakeDirectory(const std::string& path);
+
+// Removes an empty directory.
+bool RemoveEmptyDirectory(const std::string& path);
+
+// Removes a file or a symbolic link, whatever its permission bits (the link is removed, never its target).
+bool RemoveFile(const std::string& path);
+
+// Gives the owner read, write and search rights on a directory so that its entries can be listed and removed.
+// False when the path is not a directory itself (a symbolic link to one included).
+bool MakeDirectoryAccessible(const std::string& path);
+
+struct DirEntry {
+    std::string name;
+    bool isDirectory = false; // a real directory, not a link to one
+};
+
+// Entries of a directory except "." and ".."; empty when it cannot be read.
+std::vector<DirEntry> ListDirectory(const std::string& path);
+
+// Reads a whole file. False when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& contents);
+
+} // namespace platform

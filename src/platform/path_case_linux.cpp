@@ -1,0 +1,61 @@
+#include "platform/path_case.h"
+
+#include "platform/file_system.h"
+
+#include <cctype>
+
+namespace platform {
+namespace {
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ResolvePathCase(const std::string& path) {
+    if (path.empty() || PathExists(path))
+        return path;
+
+    std::string resolved;
+    size_t pos = 0;
+    if (path[0] == '/') {
+        resolved = "/";
+        pos = 1;
+    }
+    bool matching = true; // once a component is missing, the rest cannot exist either
+    while (pos <= path.size()) {
+        size_t next = path.find('/', pos);
+        if (next == std::string::npos)
+            next = path.size();
+        std::string component = path.substr(pos, next - pos);
+        if (!component.empty() && component != "." && component != "..") {
+            const std::string dir = resolved.empty() ? "." : resolved;
+            std::string candidate = (resolved.empty() || resolved.back() == '/') ? resolved + component
+                                                                                 : resolved + "/" + component;
+            if (matching && !PathExists(candidate)) {
+                matching = false;
+                for (const DirEntry& e : ListDirectory(dir)) {
+                    if (EqualNoCase(e.name, component)) {
+                        component = e.name;
+                        matching = true;
+                        break;
+                    }
+                }
+            }
+            resolved += (resolved.empty() || resolved.back() == '/') ? component : "/" + component;
+        } else if (!component.empty()) {
+            resolved += (resolved.empty() || resolved.back() == '/') ? component : "/" + component;
+        }
+        pos = next + 1;
+    }
+    return resolved;
+}
+
+} // namespace platform

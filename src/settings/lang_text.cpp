@@ -1,0 +1,26 @@
+#include "settings/app_paths.h"
+#include "settings/ini_reader.h"
+#include "settings/settings_context.h"
+
+#include "platform/file_system.h"
+
+#include <strings.h>
+
+std::string CSettingsContext::GetLangText(const std::string& section, const std::string& key) const {
+    std::string code = m_strLanguage;
+    for (;;) {
+        const std::string path = FixedPath(m_strAppFolder, "/langs/lang_" + code + ".ini");
+        if (platform::IsRegularFile(path)) {
+            std::string text;
+            ReadIniString(path, section, key, text);
+            return text;
+        }
+        if (strcasecmp(code.c_str(), "cn") == 0)
+            return key;
+        if (strcasecmp(code.c_str(), "en") == 0) {
+            const size_t underscore = key.find('_');
+            return underscore == std::string::npos ? key : key.substr(underscore + 1);
+        }
+        code = "en";
+    }
+}

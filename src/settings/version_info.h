@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A version as three numbers, ordered major first, then minor, then patch.
+struct VersionNumber {
+    std::int32_t major = 0;
+    std::int32_t minor = 0;
+    std::int32_t patch = 0;
+
+    auto operator<=>(const VersionNumber&) const = default;
+};
+
+// One published version of a product type.
+struct __TagSoftVersionInfo {
+    std::string softConfName;
+    std::string softName;
+    std::string versionNo;
+    std::int32_t versionDetailId = 0;
+};
+
+// Parses texts such as "V1.02.003"; a text that cannot be read gives 0.0.0.
+VersionNumber ParseVersion(std::string text);
+
+// Copies the entry with the greatest versionNo into the record. The list must not be empty.
+void SelectNewestVersion(const std::vector<__TagSoftVersionInfo>& list, __TagSoftVersionInfo& record);

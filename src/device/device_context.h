@@ -1,0 +1,34 @@
+#pragma once
+
+#include "settings/settings_context.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// The device layer of the system context: what the last discovery found, and the driver installation.
+// Discovery runs on the window's thread; the programming job copies the port name whenever it opens the
+// port, so the name is only ever read or replaced under its lock.
+class CDeviceContext : public virtual CSettingsContext {
+public:
+    // 1 when a port was found (and the port name set), 0 otherwise.
+    int FindDevicePort();
+    // 1 when the driver was bound to the device, 0 otherwise.
+    int InstallDeviceDriver();
+
+    std::string GetComPort() const {
+        std::lock_guard lock(m_comPortMutex);
+        return m_strComPort;
+    }
+    void SetComPort(std::string port) {
+        std::lock_guard lock(m_comPortMutex);
+        m_strComPort = std::move(port);
+    }
+
+    std::int32_t m_bDeviceSeen = 0;
+    std::string m_strHardwareId;
+
+private:
+    mutable std::mutex m_comPortMutex;
+    std::string m_strComPort;
+};

@@ -40,6 +40,7 @@ public:
     // The program folder, where the reset script lies.
     void SetProgramFolder(std::string folder) { m_strProgramFolder = std::move(folder); }
     void SetClock(ICommClock* clock);
+    ICommClock& Clock() { return *m_pClock; }
 
     bool Open(const std::string& portName);
     void ResetPort();

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -28,13 +29,25 @@ struct HeaderValue {
 // One download in flight: the last response's headers, the file and the chunk being filled.
 class CPackageTransfer {
 public:
-    CPackageTransfer(CUpdateContext& ctx, CURL* curl, const std::string& folder)
-        : m_ctx(ctx), m_curl(curl), m_folder(folder), m_chunk(kChunkSize) {}
+    CPackageTransfer(CUpdateContext& ctx, CURL* curl, const std::string& folder,
+                     std::chrono::milliseconds stall)
+        : m_ctx(ctx), m_curl(curl), m_folder(folder), m_stallLimit(stall), m_chunk(kChunkSize) {}
     ~CPackageTransfer() { CloseFile(); }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
         static_cast<CPackageTransfer*>(self)->Header(std::string(data, size * count));
         return size * count;
+    }
+    // Ends the transfer once no body byte has arrived for the stall limit, counted from the start.
+    static int OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+        auto* transfer = static_cast<CPackageTransfer*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (received != transfer->m_lastReceived) {
+            transfer->m_lastReceived = received;
+            transfer->m_lastArrival = now;
+            return 0;
+        }
+        return now - transfer->m_lastArrival > transfer->m_stallLimit ? 1 : 0;
     }
     static size_t OnBody(char* data, size_t size, size_t count, void* self) {
         return static_cast<CPackageTransfer*>(self)->Body(data, size * count) ? size * count : 0;
@@ -159,6 +172,9 @@ private:
     CUpdateContext& m_ctx;
     CURL* m_curl;
     std::string m_folder;
+    std::chrono::milliseconds m_stallLimit;
+    curl_off_t m_lastReceived = 0;
+    std::chrono::steady_clock::time_point m_lastArrival = std::chrono::steady_clock::now();
     HeaderValue m_length;
     HeaderValue m_disposition;
     bool m_begun = false;
@@ -182,7 +198,7 @@ bool CUpdateContext::DownloadPackage(const std::string& url, const std::string& 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
         return false;
-    CPackageTransfer transfer(*this, curl.get(), folder);
+    CPackageTransfer transfer(*this, curl.get(), folder, std::chrono::milliseconds(m_nDownloadStallMs));
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -193,8 +209,9 @@ bool CUpdateContext::DownloadPackage(const std::string& url, const std::string& 
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_nDownloadConnectTimeoutMs));
     // A peer that stops sending ends the download instead of holding the update for ever.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_nDownloadStallSec));
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CPackageTransfer::OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kChunkSize));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CPackageTransfer::OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);

@@ -70,7 +70,7 @@ public:
     int m_nServiceConnectTimeoutSec = 10;
     int m_nServiceIoTimeoutSec = 30;
     int m_nDownloadConnectTimeoutMs = 3000;
-    int m_nDownloadStallSec = 30;
+    int m_nDownloadStallMs = 30000;
 
     UpdateSystemCalls m_systemCalls = DefaultUpdateSystemCalls();
 

@@ -13,7 +13,7 @@ UpdateFixture::UpdateFixture(const std::string& updateConfig) {
     ctx.m_nServiceConnectTimeoutSec = 2;
     ctx.m_nServiceIoTimeoutSec = 1;
     ctx.m_nDownloadConnectTimeoutMs = 2000;
-    ctx.m_nDownloadStallSec = 1;
+    ctx.m_nDownloadStallMs = 500;
     ctx.m_systemCalls.isConnected = [this] { return connected; };
     ctx.m_systemCalls.openFile = [this](const std::string& path) {
         opened.push_back(path);

@@ -1,0 +1,185 @@
+#include "device/unzip.h"
+
+#include "device/unzip_wait.h"
+#include "device/zip_entry_info.h"
+#include "device/zip_entry_name.h"
+#include "platform/file_system.h"
+#include "platform/output_file.h"
+
+#include <unzip.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kCreateAttempts = 6;
+constexpr std::chrono::milliseconds kCreatePause{100};
+constexpr unsigned kWriteChunk = 16 * 1024;
+constexpr unsigned long kEncryptedFlag = 1;
+
+// Creates the folders of a relative path below the base, one component at a time. An existing link or file on
+// the way is never walked through, so nothing can be reached outside the base.
+bool MakeFoldersBelow(const std::string& base, const std::string& relative) {
+    std::string path = base;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        path += "/" + relative.substr(start, end - start);
+        start = end + 1;
+        const platform::NodeKind kind = platform::NodeKindAt(path);
+        if (kind == platform::NodeKind::Directory)
+            continue;
+        if (kind != platform::NodeKind::Missing)
+            return false;
+        if (!platform::MakeDirectory(path) && platform::NodeKindAt(path) != platform::NodeKind::Directory)
+            return false;
+    }
+    return true;
+}
+
+// The base folder itself is made one level deep, as its parent is the caller's.
+bool MakeBase(const std::string& base) {
+    return platform::IsDirectory(base) || platform::MakeDirectory(base);
+}
+
+class ZipReader {
+public:
+    explicit ZipReader(const std::string& path) : m_zip(unzOpen64(path.c_str())) {}
+    ~ZipReader() {
+        if (m_zip != nullptr)
+            unzClose(m_zip);
+    }
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+    unzFile get() const { return m_zip; }
+
+private:
+    unzFile m_zip;
+};
+
+// Closes the entry's data stream on every path; the result of a deliberate close tells whether the CRC held.
+class EntryStream {
+public:
+    explicit EntryStream(unzFile zip) : m_zip(zip), m_open(unzOpenCurrentFile(zip) == UNZ_OK) {}
+    ~EntryStream() {
+        if (m_open)
+            unzCloseCurrentFile(m_zip);
+    }
+    EntryStream(const EntryStream&) = delete;
+    EntryStream& operator=(const EntryStream&) = delete;
+    bool open() const { return m_open; }
+    bool CloseChecked() {
+        m_open = false;
+        return unzCloseCurrentFile(m_zip) == UNZ_OK;
+    }
+
+private:
+    unzFile m_zip;
+    bool m_open;
+};
+
+bool ExtractFile(unzFile zip, const std::string& target, const ZipEntryAttributes& attributes,
+                 std::uint32_t dosDate, const UnzipWait& wait) {
+    EntryStream stream(zip);
+    if (!stream.open())
+        return false;
+
+    ZipEntryTimes times = TimesFromDosDate(dosDate);
+    const int extraSize = unzGetLocalExtrafield(zip, nullptr, 0);
+    if (extraSize > 0) {
+        std::vector<unsigned char> extra(static_cast<size_t>(extraSize));
+        if (unzGetLocalExtrafield(zip, extra.data(), static_cast<unsigned>(extraSize)) == extraSize)
+            ApplyExtendedTimestamp(extra.data(), extra.size(), times);
+    }
+
+    platform::OutputFile out;
+    bool created = false;
+    for (int attempt = 0; attempt < kCreateAttempts && !created; ++attempt) {
+        if (attempt > 0)
+            wait(kCreatePause);
+        created = out.Create(target);
+    }
+    if (!created)
+        return false;
+
+    std::vector<char> buffer(kWriteChunk);
+    for (;;) {
+        const int n = unzReadCurrentFile(zip, buffer.data(), kWriteChunk);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!out.Write(buffer.data(), static_cast<size_t>(n)))
+            return false;
+    }
+    // Only data whose CRC matched may take the target's place.
+    if (!stream.CloseChecked())
+        return false;
+    // The creation time has no settable counterpart here.
+    out.SetTimes(times.access, times.modification);
+    return out.Commit(attributes.readOnly);
+}
+
+bool ExtractEntry(unzFile zip, const std::string& base, const UnzipWait& wait) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    std::vector<char> name(info.size_filename + 1);
+    if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
+                                0) != UNZ_OK)
+        return false;
+    const std::string stored(name.data(), info.size_filename);
+
+    const ZipEntryAttributes attributes = MapEntryAttributes(static_cast<std::uint32_t>(info.version),
+                                                             static_cast<std::uint32_t>(info.external_fa));
+    // Archivers that record no attributes still mark a folder by its trailing separator.
+    const bool directory =
+        attributes.directory || (!stored.empty() && (stored.back() == '/' || stored.back() == '\\'));
+    const std::string relative = CleanEntryName(stored);
+
+    if (!MakeBase(base))
+        return false;
+    if (directory)
+        return MakeFoldersBelow(base, relative);
+
+    if ((info.flag & kEncryptedFlag) != 0 || relative.empty())
+        return false;
+    const size_t slash = relative.rfind('/');
+    if (slash != std::string::npos && !MakeFoldersBelow(base, relative.substr(0, slash)))
+        return false;
+    const std::string target = base + "/" + relative;
+    if (platform::NodeKindAt(target) == platform::NodeKind::Directory)
+        return false;
+    return ExtractFile(zip, target, attributes, static_cast<std::uint32_t>(info.dosDate), wait);
+}
+
+} // namespace
+
+bool UnzipToFolder(const std::string& archive, const std::string& folder, const UnzipWait& wait) {
+    ZipReader reader(archive);
+    unzFile zip = reader.get();
+    if (zip == nullptr)
+        return false;
+
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
+        return false;
+    for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
+        const int moved = i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
+        if (moved != UNZ_OK || !ExtractEntry(zip, base, wait))
+            return false;
+    }
+    return true;
+}
+
+bool UnzipToFolder(const std::string& archive, const std::string& folder) {
+    return UnzipToFolder(archive, folder,
+                         [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+}

@@ -1,0 +1,378 @@
+#include "device/unzip.h"
+#include "device/unzip_wait.h"
+#include "device/zip_entry_name.h"
+
+#include "zip_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+
+const UnzipWait kNoWait = [](std::chrono::milliseconds) {};
+
+// The destination sits two levels down in a box, so that anything escaping it shows up in the box's tree.
+struct Extraction : ::testing::Test {
+    TempDir archives;
+    TempDir box;
+    std::string dest = box / "a/b/dest";
+
+    void SetUp() override { fs::create_directories(box / "a/b"); }
+
+    bool Extract(const ZipSpec& spec) {
+        return UnzipToFolder(BuildZip(archives, "t.zip", spec), dest, kNoWait);
+    }
+
+    // The box's tree: the two folders above the destination and the given tree inside it.
+    Tree Boxed(const Tree& inside) const {
+        Tree tree{{"a/", ""}, {"a/b/", ""}, {"a/b/dest/", ""}};
+        for (const auto& [name, data] : inside)
+            tree["a/b/dest/" + name] = data;
+        return tree;
+    }
+};
+
+TEST(CleanEntryNameTest, Cases) {
+    const struct {
+        const char* stored;
+        const char* cleaned;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"dir/sub/f.txt", "dir/sub/f.txt"},
+        {"dir\\sub\\f.txt", "dir/sub/f.txt"},
+        {"../x", "x"},
+        {"a/../../x", "x"},
+        {"..\\x", "x"},
+        {"/x", "x"},
+        {"\\x", "x"},
+        {"C:x", "x"},
+        {"C:\\x", "x"},
+        {"C:/../x", "x"},
+        {"//server/share/x", "server/share/x"},
+        {"a/b/../c", "c"},   // everything up to the step up goes, not just one level
+        {"a\\b/..\\c", "c"}, // mixed separators
+        {"../../../../etc/x", "etc/x"},
+        {"./a/./b", "a/b"},
+        {"a//b", "a/b"},
+        {"a/..", ""},
+        {"..", ""},
+        {"../", ""},
+        {"C:", ""},
+        {"/", ""},
+        {"...", "..."}, // a real name, not a step up
+        {"a..b/c", "a..b/c"},
+        {"a:b", "b"}, // a drive-letter form, removed like one
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CleanEntryName(c.stored), c.cleaned) << c.stored;
+
+    // A NUL ends the name, so what follows cannot hide a step up from the cleaning.
+    EXPECT_EQ(CleanEntryName(std::string("ok/..\0tail", 10)), "");
+    EXPECT_EQ(CleanEntryName(std::string("x\0/../../y", 10)), "x");
+}
+
+TEST_F(Extraction, StoredDeflatedFoldersAndContent) {
+    const std::string big(100000, 'z'); // spans several 16 KiB pieces
+    ZipSpec spec;
+    spec.entries = {{.name = "top.txt", .data = "top"},
+                    {.name = "docs/", .data = "", .attr = (040755u << 16) | 0x10},
+                    {.name = "docs/deep/inner.bin", .data = big, .deflated = true},
+                    {.name = "empty.txt", .data = ""}};
+    ASSERT_TRUE(Extract(spec));
+    EXPECT_EQ(TreeOf(box.path()), Boxed({{"top.txt", "top"},
+                                         {"docs/", ""},
+                                         {"docs/deep/", ""},
+                                         {"docs/deep/inner.bin", big},
+                                         {"empty.txt", ""}}));
+}
+
+TEST_F(Extraction, Zip64Headers) {
+    ZipSpec spec;
+    spec.zip64 = true;
+    spec.entries = {{.name = "s", .data = "stored"},
+                    {.name = "d/e", .data = std::string(40000, 'r'), .deflated = true}};
+    ASSERT_TRUE(Extract(spec));
+    EXPECT_EQ(TreeOf(box.path()), Boxed({{"s", "stored"}, {"d/", ""}, {"d/e", std::string(40000, 'r')}}));
+}
+
+TEST_F(Extraction, DestinationIsMadeOneLevelOnly) {
+    ZipSpec spec;
+    spec.entries = {{.name = "f", .data = "1"}};
+    EXPECT_FALSE(UnzipToFolder(BuildZip(archives, "t.zip", spec), box / "missing/dest", kNoWait));
+    EXPECT_FALSE(Exists(box / "missing"));
+    EXPECT_TRUE(UnzipToFolder(BuildZip(archives, "t.zip", spec), dest + "/", kNoWait))
+        << "trailing separator";
+    EXPECT_EQ(ReadFileBytes(dest + "/f"), "1");
+}
+
+TEST_F(Extraction, EscapingNamesLandInside) {
+    const char* probe = "/fwtool_zip_slip_probe";
+    ZipSpec spec;
+    spec.entries = {{.name = "../up1", .data = "1"},
+                    {.name = "a/../../up2", .data = "2"},
+                    {.name = "..\\up3", .data = "3"},
+                    {.name = probe, .data = "4"},
+                    {.name = "\\back", .data = "5"},
+                    {.name = "C:drive", .data = "6"},
+                    {.name = "C:\\drive2", .data = "7"},
+                    {.name = "../../../../../../tmp/deep", .data = "8"},
+                    {.name = "../", .data = "", .attr = 040755u << 16}};
+    ASSERT_TRUE(Extract(spec));
+    EXPECT_EQ(TreeOf(box.path()), Boxed({{"up1", "1"},
+                                         {"up2", "2"},
+                                         {"up3", "3"},
+                                         {probe + 1, "4"},
+                                         {"back", "5"},
+                                         {"drive", "6"},
+                                         {"drive2", "7"},
+                                         {"tmp/", ""},
+                                         {"tmp/deep", "8"}}));
+    EXPECT_FALSE(Exists(probe));
+}
+
+TEST_F(Extraction, FileNameThatCleansToNothingFails) {
+    for (const char* name : {"..", "C:", "a/.."}) {
+        ZipSpec spec;
+        spec.entries = {
+            {.name = "first", .data = "1"}, {.name = name, .data = "x"}, {.name = "after", .data = "2"}};
+        EXPECT_FALSE(Extract(spec)) << name;
+        // What came before the failing entry stays; nothing after it is written.
+        EXPECT_EQ(TreeOf(box.path()), Boxed({{"first", "1"}})) << name;
+        fs::remove_all(dest);
+    }
+}
+
+TEST_F(Extraction, SymbolicLinkEntryBecomesPlainFile) {
+    fs::create_directories(box / "outside");
+    ZipSpec spec;
+    spec.entries = {{.name = "link", .data = "../../../outside", .attr = 0120777u << 16},
+                    {.name = "link/escaped", .data = "x"}};
+    // The second entry then meets a file where its folder would be, and fails rather than go anywhere else.
+    EXPECT_FALSE(Extract(spec));
+    Tree expected = Boxed({{"link", "../../../outside"}});
+    expected["outside/"] = "";
+    EXPECT_EQ(TreeOf(box.path()), expected);
+}
+
+TEST_F(Extraction, ExistingLinksInTheDestinationAreNeverFollowed) {
+    fs::create_directories(box / "outside");
+    box.Write("outside/victim", "keep");
+    fs::create_directories(dest);
+    fs::create_symlink(box / "outside", dest + "/dirlink");
+    fs::create_symlink(box / "outside/victim", dest + "/filelink");
+
+    ZipSpec replaced;
+    replaced.entries = {{.name = "filelink", .data = "new"}};
+    ASSERT_TRUE(Extract(replaced));
+    EXPECT_EQ(ReadFileBytes(box / "outside/victim"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dest + "/filelink"));
+    EXPECT_EQ(ReadFileBytes(dest + "/filelink"), "new");
+
+    ZipSpec through;
+    through.entries = {{.name = "dirlink/victim", .data = "evil"}};
+    EXPECT_FALSE(Extract(through));
+    EXPECT_EQ(TreeOf(box / "outside"), (Tree{{"victim", "keep"}}));
+}
+
+TEST_F(Extraction, AttributesByHost) {
+    ZipSpec spec;
+    spec.entries = {
+        {.name = "unix_ro", .data = "a", .attr = 0100444u << 16},
+        {.name = "unix_rw", .data = "b", .attr = 0100600u << 16},
+        {.name = "unix_dir", .data = "", .attr = 040555u << 16}, // a folder by its mode alone
+        {.name = "dos_ro", .data = "c", .system = 0, .attr = 0x01 | 0x20},
+        {.name = "dos_hidden_system", .data = "d", .system = 0, .attr = 0x02 | 0x04},
+        {.name = "dos_dir", .data = "", .system = 0, .attr = 0x10},
+        {.name = "ntfs_ro", .data = "e", .system = 11, .attr = 0x01},
+        {.name = "vfat_dir", .data = "", .system = 14, .attr = 0x10},
+        {.name = "mac_ro", .data = "f", .system = 7, .attr = 0x01},
+        // A Unix host ignores the DOS bits.
+        {.name = "unix_dos_bits", .data = "g", .attr = (0100644u << 16) | 0x01},
+    };
+    ASSERT_TRUE(Extract(spec));
+    const struct {
+        const char* name;
+        bool directory;
+        bool writable;
+    } expected[] = {{"unix_ro", false, false},          {"unix_rw", false, true},
+                    {"unix_dir", true, true},           {"dos_ro", false, false},
+                    {"dos_hidden_system", false, true}, {"dos_dir", true, true},
+                    {"ntfs_ro", false, false},          {"vfat_dir", true, true},
+                    {"mac_ro", false, false},           {"unix_dos_bits", false, true}};
+    for (const auto& e : expected) {
+        struct stat st {};
+        ASSERT_EQ(lstat((dest + "/" + e.name).c_str(), &st), 0) << e.name;
+        EXPECT_EQ(S_ISDIR(st.st_mode), e.directory) << e.name;
+        if (!e.directory) {
+            EXPECT_EQ((st.st_mode & 0222) != 0, e.writable) << e.name;
+        }
+    }
+}
+
+TEST_F(Extraction, ReadOnlyFileAtTargetIsReplaced) {
+    fs::create_directories(dest);
+    box.Write("a/b/dest/f", "old");
+    fs::permissions(dest + "/f", fs::perms::owner_read);
+    ZipSpec spec;
+    spec.entries = {{.name = "f", .data = "new"}};
+    ASSERT_TRUE(Extract(spec));
+    EXPECT_EQ(ReadFileBytes(dest + "/f"), "new");
+}
+
+std::time_t Local(int y, int mo, int d, int h, int mi, int s) {
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+// "UT" field: id 5455, length, flags, then the announced times little-endian.
+std::string UtField(unsigned flags, std::initializer_list<std::uint32_t> times) {
+    static const char* hex = "0123456789abcdef";
+    std::string bytes;
+    auto put = [&](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i, v >>= 8) {
+            bytes += hex[(v >> 4) & 0xF];
+            bytes += hex[v & 0xF];
+        }
+    };
+    put(0x5455, 2);
+    put(static_cast<std::uint32_t>(1 + 4 * times.size()), 2);
+    put(flags, 1);
+    for (const std::uint32_t t : times)
+        put(t, 4);
+    return bytes;
+}
+
+TEST_F(Extraction, TimesFromDosDateAndExtendedTimestamp) {
+    const std::string otherField = "cafe0200abcd"; // an unknown extra block before "UT"
+    ZipSpec spec;
+    spec.entries = {
+        {.name = "dos", .data = "1"}, // default date 2020-01-02 03:04:06
+        {.name = "ut_both",
+         .data = "2",
+         .extraHex = UtField(3, {1500000000, 1600000000}),
+         .centralExtraHex = UtField(3, {1500000000, 1600000000})},
+        {.name = "ut_mtime_after_other", .data = "3", .extraHex = otherField + UtField(1, {1400000000})},
+        {.name = "ut_access_only", .data = "4", .extraHex = UtField(2, {1300000000})},
+    };
+    ASSERT_TRUE(Extract(spec));
+    const std::time_t dos = Local(2020, 1, 2, 3, 4, 6);
+    const struct {
+        const char* name;
+        std::time_t modification;
+        std::time_t access;
+    } expected[] = {{"dos", dos, dos},
+                    {"ut_both", 1500000000, 1600000000},
+                    {"ut_mtime_after_other", 1400000000, dos},
+                    {"ut_access_only", dos, 1300000000}};
+    for (const auto& e : expected) {
+        struct stat st {};
+        ASSERT_EQ(stat((dest + "/" + e.name).c_str(), &st), 0) << e.name;
+        EXPECT_EQ(st.st_mtime, e.modification) << e.name;
+        EXPECT_EQ(st.st_atime, e.access) << e.name;
+    }
+}
+
+TEST_F(Extraction, DamagedEntriesFailAndLeaveNoCorruptFile) {
+    fs::create_directories(dest);
+    box.Write("a/b/dest/victim", "good old content");
+    const struct {
+        const char* what;
+        bool deflated;
+    } cases[] = {{"stored data with a bad CRC", false}, {"deflated data that cannot be inflated", true}};
+    for (const auto& c : cases) {
+        ZipSpec spec;
+        spec.entries = {{.name = "ok", .data = "fine"},
+                        {.name = "victim", .data = std::string(5000, 'q'), .deflated = c.deflated}};
+        spec.corruptFirstByteOf = "victim";
+        EXPECT_FALSE(Extract(spec)) << c.what;
+        EXPECT_EQ(TreeOf(box.path()), Boxed({{"ok", "fine"}, {"victim", "good old content"}})) << c.what;
+    }
+}
+
+TEST_F(Extraction, EncryptedEntryFails) {
+    box.Write("plain.txt", "secret data");
+    const std::string archive = archives / "enc.zip";
+    const std::string command = "cd '" + box.path() + "' && zip -q -P pw '" + archive + "' plain.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    fs::remove(box / "plain.txt");
+    EXPECT_FALSE(UnzipToFolder(archive, dest, kNoWait));
+    EXPECT_FALSE(Exists(dest + "/plain.txt"));
+}
+
+TEST_F(Extraction, ArchivesThatCannotBeRead) {
+    ZipSpec whole;
+    whole.entries = {{.name = "one", .data = std::string(3000, 'a')}, {.name = "two", .data = "b"}};
+    const std::string good = BuildZip(archives, "good.zip", whole);
+    const auto size = static_cast<long>(fs::file_size(good));
+
+    ZipSpec cut = whole;
+    cut.truncateTo = size - 30; // into the central directory
+    ZipSpec cutData = whole;
+    cutData.truncateTo = 1000; // into the first entry's data, no directory left
+    const std::string notZip = archives.Write("not.zip", std::string(2000, 'x'));
+    const std::string empty = archives.Write("empty.zip", "");
+
+    for (const std::string& archive :
+         {BuildZip(archives, "cut.zip", cut), BuildZip(archives, "cutdata.zip", cutData), notZip, empty,
+          archives / "missing.zip", archives.path()}) {
+        EXPECT_FALSE(UnzipToFolder(archive, dest, kNoWait)) << archive;
+        EXPECT_EQ(TreeOf(box.path()), (Tree{{"a/", ""}, {"a/b/", ""}})) << "nothing written for " << archive;
+    }
+}
+
+// Creating a file in a folder that refuses it: as root, only an immutable folder does.
+bool MakeFolderRefuseFiles(const std::string& folder, bool refuse) {
+    if (geteuid() != 0) {
+        fs::permissions(folder,
+                        refuse ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
+        return true;
+    }
+    const std::string command =
+        std::string("chattr ") + (refuse ? "+i" : "-i") + " '" + folder + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST_F(Extraction, CreationIsTriedSixTimes) {
+    fs::create_directories(dest);
+    if (!MakeFolderRefuseFiles(dest, true))
+        GTEST_SKIP() << "no way to make a folder refuse new files here";
+    ZipSpec spec;
+    spec.entries = {{.name = "f", .data = "x"}};
+    const std::string archive = BuildZip(archives, "t.zip", spec);
+
+    std::vector<std::chrono::milliseconds> pauses;
+    const bool never =
+        UnzipToFolder(archive, dest, [&](std::chrono::milliseconds p) { pauses.push_back(p); });
+    EXPECT_FALSE(never);
+    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(100)));
+
+    // The folder accepts files again during the third pause: the fourth attempt succeeds.
+    pauses.clear();
+    const bool later = UnzipToFolder(archive, dest, [&](std::chrono::milliseconds p) {
+        pauses.push_back(p);
+        if (pauses.size() == 3)
+            MakeFolderRefuseFiles(dest, false);
+    });
+    MakeFolderRefuseFiles(dest, false);
+    EXPECT_TRUE(later);
+    EXPECT_EQ(pauses.size(), 3u);
+    EXPECT_EQ(ReadFileBytes(dest + "/f"), "x");
+}
+
+} // namespace

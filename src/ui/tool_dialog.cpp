@@ -138,6 +138,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
     m_editStatus->setFont(m_infoFont);
 
     FindOrInstall();
+    WatchDeviceChanges();
     LoadSiteConfig();
     if (!CreateCommLog())
         ShowStatus(GetLangText("ProgramInfo", "Info_CreateLogFileError"), true);
@@ -226,6 +227,10 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnProgramButton() {
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnUpdateButton() {
+    m_bToolIsNewest = 0;
+    m_nToolFailure = 0;
+    m_bFirmwareIsNewest = 0;
+    m_nFirmwareFailure = 0;
     LoadVersionInfo();
     EnableJobButtons(false);
     StartWorker([this] { RunUpdateJob(); });

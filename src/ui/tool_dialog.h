@@ -1,7 +1,9 @@
 #pragma once
 
-#include "device/device_context.h"
+#include "platform/device_monitor.h"
+#include "programming/programming_context.h"
 #include "settings/tool_window.h"
+#include "update/update_context.h"
 #include "ui/ui_call.h"
 #include "ui/window_drag.h"
 
@@ -21,12 +23,16 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QSocketNotifier;
 class CGdipButton;
 class StyleProgress;
 
-// The main window and the context of the whole system: it derives from every layer of the context and
-// carries the workers' calls over to its own thread.
-class CTORVAN_FIRMWARE_UPDATE_TOOLDlg : public QDialog, public IToolWindow, public CDeviceContext {
+// The main window and the context of the whole system: it derives from every layer of the context (one
+// shared settings layer) and carries the workers' calls over to its own thread.
+class CTORVAN_FIRMWARE_UPDATE_TOOLDlg : public QDialog,
+                                        public IToolWindow,
+                                        public CProgrammingContext,
+                                        public CUpdateContext {
 public:
     explicit CTORVAN_FIRMWARE_UPDATE_TOOLDlg(QWidget* parent = nullptr);
     ~CTORVAN_FIRMWARE_UPDATE_TOOLDlg() override;
@@ -74,6 +80,8 @@ protected:
     virtual int DiscoverDevice();
     virtual int InstallDriver();
     virtual bool CreateCommLog();
+    // Device changes announced by the system; false when there is no such announcement.
+    virtual bool WatchDeviceChanges();
     // Run on the worker thread.
     virtual void RunProgrammingJob();
     virtual void RunUpdateJob();
@@ -93,6 +101,8 @@ private:
     void SetTitle(const QString& title);
 
     CUiCall m_ui{this};
+    std::unique_ptr<platform::DeviceMonitor> m_pMonitor;
+    QSocketNotifier* m_pMonitorNotifier = nullptr;
     std::thread m_worker;
     std::mutex m_workerMutex;
     std::condition_variable m_workerEnded;

@@ -48,6 +48,7 @@ protected:
         return 0;
     }
     bool CreateCommLog() override { return logCreated; }
+    bool WatchDeviceChanges() override { return false; }
     void RunProgrammingJob() override { job(*this); }
     void RunUpdateJob() override { job(*this); }
 

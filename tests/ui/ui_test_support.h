@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -17,6 +18,16 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 2000);
 // Answers the next message box once it is shown: `inspect` sees it first, then `answer` is given
 // (1 presses OK, 2 presses Cancel, 0 presses Escape).
 void AnswerNextPopup(int answer, std::function<void(PopupBox&)> inspect = {});
+
+// While it lives, every message box is shown to `seen` and then answered with OK.
+class AnswerEveryPopup {
+public:
+    explicit AnswerEveryPopup(std::function<void(PopupBox&)> seen);
+    ~AnswerEveryPopup();
+
+private:
+    QTimer* m_pTimer;
+};
 
 // Saves a picture under the build's screenshot folder; returns its path.
 QString SaveScreenshot(const QImage& image, const QString& name);

@@ -285,3 +285,28 @@ TEST(Transact, ScriptedDeviceFaults) {
 }
 
 } // namespace
+
+namespace {
+
+// Each look at the clock finds 200 ms more gone, as on a slow line carrying an endless stream.
+class FastClock : public VirtualCommClock {
+public:
+    std::uint32_t TickCount() override {
+        Advance(200);
+        return VirtualCommClock::TickCount();
+    }
+};
+
+TEST(ReceiveFrame, ADeviceThatNeverStopsSendingStillEndsTheWait) {
+    PtyPeer peer;
+    FastClock clock;
+    CComComm comm(&clock);
+    ASSERT_TRUE(comm.Open(peer.pty.portPath()));
+    peer.Send(std::vector<std::uint8_t>(3000, 0x00));
+    ASSERT_EQ(comm.Port().WaitReadable(1000), platform::PortWait::Readable);
+    std::uint8_t answer[comm::kAnswerBufferSize];
+    EXPECT_EQ(comm.ReceiveFrame(answer), 0);
+    EXPECT_EQ(comm.Port().WaitReadable(0), platform::PortWait::Readable) << "the wait ran on past its 10 s";
+}
+
+} // namespace

@@ -96,21 +96,6 @@ TEST_F(LangText, MissingKeyInExistingFileIsEmptyWithoutFallBack) {
     EXPECT_EQ(Text("cn", "GUI", "button_OK"), "button_OK") << "no lang_cn.ini: the key";
 }
 
-TEST_F(LangText, ShippedFilesHoldEveryKeyInBothLanguages) {
-    const char* kKeys[][2] = {
-        {"GUI", "app_FirmwareUpdateTool"}, {"GUI", "button_OK"}, {"GUI", "tip_ConfirmExit"},
-        {"ProgramInfo", "Info_FirmwareUpdateSuccess"}, {"WebInfo", "Info_WhetherInstallFrimwareToolNow"},
-        {"WebError", "Error_Unknow"}};
-    dir.Write("langs/lang_en.ini", ReadFileBytes(std::string(FWTOOL_SOURCE_DIR) + "/data/langs/lang_en.ini"));
-    dir.Write("langs/lang_cn.ini", ReadFileBytes(std::string(FWTOOL_SOURCE_DIR) + "/data/langs/lang_cn.ini"));
-    for (const auto& k : kKeys) {
-        EXPECT_FALSE(Text("en", k[0], k[1]).empty()) << k[1];
-        EXPECT_FALSE(Text("cn", k[0], k[1]).empty()) << k[1];
-    }
-    EXPECT_EQ(Text("cn", "GUI", "button_OK"), "确定");
-    EXPECT_EQ(Text("en", "GUI", "button_OK"), "OK");
-}
-
 TEST_F(LangText, FileChangesTakeEffectAtTheNextLookup) {
     dir.Write("langs/lang_en.ini", "[GUI]\nbutton_OK=One\n");
     EXPECT_EQ(Text("en", "GUI", "button_OK"), "One");

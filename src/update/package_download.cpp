@@ -43,6 +43,8 @@ public:
     // Ends the transfer once no body byte has arrived for the stall limit, counted from the start.
     static int OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
         auto* transfer = static_cast<CPackageTransfer*>(self);
+        if (transfer->m_ctx.m_bStopRequested)
+            return 1; // the tool is closing
         const auto now = std::chrono::steady_clock::now();
         if (received != transfer->m_lastReceived) {
             transfer->m_lastReceived = received;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/udev_queue.h"
 #include "settings/settings_context.h"
 
 #include <cstdint>
@@ -27,6 +28,10 @@ public:
 
     std::int32_t m_bDeviceSeen = 0;
     std::string m_strHardwareId;
+
+protected:
+    // Whether no device is still being set up by the system; the driver is only bound when none is.
+    virtual bool IsInstallQueueEmpty() { return platform::IsUdevQueueEmpty(); }
 
 private:
     mutable std::mutex m_comPortMutex;

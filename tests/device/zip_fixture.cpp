@@ -11,6 +11,11 @@ namespace {
 std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (const char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            static const char* hex = "0123456789abcdef";
+            out += std::string("\\u00") + hex[c >> 4] + hex[c & 0xF];
+            continue;
+        }
         if (c == '"' || c == '\\')
             out += '\\';
         out += c;

@@ -1,0 +1,204 @@
+#include "comm/com_comm.h"
+
+#include "platform/file_system.h"
+#include "platform/process_launch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+using namespace comm;
+
+CComComm::CComComm(ICommClock* clock) : m_pClock(clock ? clock : &CSystemCommClock::Instance()) {}
+
+CComComm::~CComComm() {
+    if (m_pLogFile)
+        std::fclose(m_pLogFile);
+}
+
+void CComComm::SetClock(ICommClock* clock) {
+    m_pClock = clock ? clock : &CSystemCommClock::Instance();
+}
+
+void CComComm::PurgePort() {
+    m_com.Purge();
+}
+
+bool CComComm::Open(const std::string& portName) {
+    const LineSettings settings{115200, 8, 0, 0};
+    bool open = false;
+    for (int attempt = 0; attempt < kOpenAttempts && !open; ++attempt) {
+        open = m_com.Open(portName) && m_com.SetState(settings);
+        if (!open)
+            ResetPort();
+    }
+    if (!open)
+        return false;
+    // The read and write time-outs of the serial API have no counterpart here: the line is set to return
+    // at once (no minimum count, no timer), and writes wait until done.
+    PurgePort();
+    return true;
+}
+
+void CComComm::ResetPort() {
+    m_com.Close();
+    // The script belongs to the installation; without one there is nothing to start, only the wait.
+    const std::string script = m_strProgramFolder + kResetScript;
+    if (!m_strProgramFolder.empty() && platform::IsRegularFile(script))
+        platform::StartDetachedProcess("/bin/sh", {script}, m_strProgramFolder);
+    m_pClock->Sleep(kResetWaitMs);
+}
+
+int CComComm::SendFrame(const std::uint8_t* payload, int length) {
+    if (length > kMaxRequestPayload)
+        return kSendTooLong;
+    if (length < 0)
+        return 0;
+    const std::size_t n = static_cast<std::size_t>(length);
+    std::vector<std::uint8_t> frame(n + 8);
+    frame[0] = 0x55;
+    frame[1] = 0xAA;
+    frame[2] = 0xF0;
+    frame[3] = 0xF8;
+    frame[4] = static_cast<std::uint8_t>((n + 1) >> 8);
+    frame[5] = static_cast<std::uint8_t>(n + 1);
+    frame[6] = m_nSequence;
+    if (n > 0)
+        std::memcpy(frame.data() + 7, payload, n);
+    std::uint8_t check = 0;
+    for (std::size_t i = 2; i < n + 7; ++i)
+        check ^= frame[i];
+    frame[n + 7] = check;
+    LogData(frame.data(), frame.size());
+    return static_cast<int>(m_com.Write(frame.data(), frame.size()));
+}
+
+bool CComComm::FeedByte(std::uint8_t b) {
+    if (m_bRxRestart) {
+        m_nRxPos = 0;
+        m_nRxCheck = 0;
+        m_bRxRestart = false;
+    }
+    if (m_nRxPos == 0) {
+        if (b == 0x55)
+            m_nRxPos = 1;
+        else
+            m_bRxRestart = true;
+        return false;
+    }
+    if (m_nRxPos == 1) {
+        if (b == 0xAA)
+            m_nRxPos = 2;
+        else
+            m_bRxRestart = true;
+        return false;
+    }
+    if (m_nRxPos < 6) {
+        m_rxFrame[m_nRxPos - 2] = b;
+        m_nRxCheck ^= b;
+        if (m_nRxPos == 2 && b != 0xF8) {
+            m_bRxRestart = true;
+            return false;
+        }
+        ++m_nRxPos;
+        if (m_nRxPos == 6) {
+            const std::uint16_t lengthField = static_cast<std::uint16_t>((m_rxFrame[2] << 8) | m_rxFrame[3]);
+            m_nRxPayloadLength = static_cast<std::uint16_t>(lengthField - 1);
+            if (m_nRxPayloadLength > kAnswerBufferSize)
+                m_bRxRestart = true;
+            else
+                m_nRxRemaining = static_cast<std::uint16_t>(lengthField + 1);
+        }
+        return false;
+    }
+    if (m_nRxPos - 2 > 4096) {
+        m_bRxRestart = true;
+        return false;
+    }
+    if (m_nRxRemaining > 1) {
+        m_rxFrame[m_nRxPos - 2] = b;
+        m_nRxCheck ^= b;
+        ++m_nRxPos;
+        --m_nRxRemaining;
+        return false;
+    }
+    m_nRxCheck ^= b;
+    m_bRxRestart = true;
+    return m_nRxCheck == 0;
+}
+
+int CComComm::TakeFrame(std::uint8_t* answer) {
+    std::memcpy(answer, m_rxFrame.data() + 5, m_nRxPayloadLength);
+    m_nAnswerCode = static_cast<std::uint16_t>((m_rxFrame[5] << 8) | m_rxFrame[6]);
+    return m_nRxPayloadLength;
+}
+
+int CComComm::ReceiveFrame(std::uint8_t* answer) {
+    const std::uint32_t start = m_pClock->TickCount();
+    std::uint32_t last = start;
+    bool anyByte = false;
+    for (;;) {
+        std::uint8_t b = 0;
+        if (m_com.Read(&b) == 1) {
+            LogData(&b, 1);
+            if (FeedByte(b))
+                return TakeFrame(answer);
+            last = m_pClock->TickCount();
+            anyByte = true;
+            continue;
+        }
+        const std::uint32_t now = m_pClock->TickCount();
+        if (anyByte && now - last > kByteGapMs)
+            return 0;
+        if (now - start >= kAnswerWaitMs)
+            return 0;
+        // Sleep until the next byte instead of polling: the first limit to run out ends the wait.
+        std::uint32_t wait = kAnswerWaitMs - (now - start);
+        if (anyByte)
+            wait = std::min(wait, kByteGapMs + 1 - (now - last));
+        if (m_pClock->WaitReadable(m_com, wait) == platform::PortWait::LineLost)
+            return 0;
+    }
+}
+
+int CComComm::Transact(const std::uint8_t* payload, int length, std::uint8_t* answer) {
+    AdvanceSequence();
+    SendFrame(payload, length);
+    const int received = ReceiveFrame(answer);
+    if (received > 0) {
+        AdvanceSequence();
+        return received;
+    }
+    return kNoAnswer;
+}
+
+int CComComm::Unlock() {
+    std::array<std::uint8_t, kAnswerBufferSize> answer{};
+    PurgePort();
+
+    AdvanceSequence();
+    static const std::uint8_t request[] = {0x25, 0x02, 0x02};
+    const int sentRequest = SendFrame(request, sizeof request);
+    m_pClock->Sleep(kUnlockWaitMs);
+    if (sentRequest <= 0)
+        return kUnlockRequestWriteFailed;
+
+    const int received = ReceiveFrame(answer.data());
+    if (received == 0)
+        return kUnlockNoAnswer;
+    if (received != 7 || m_nAnswerCode != 0x6502)
+        return kUnlockRefused;
+
+    AdvanceSequence();
+    AdvanceSequence();
+    const std::uint8_t key[] = {0x25, 0x03, 0x02, answer[3], answer[4], answer[5], answer[6]};
+    if (SendFrame(key, sizeof key) <= 0)
+        return kUnlockKeyWriteFailed;
+
+    answer.fill(0);
+    ReceiveFrame(answer.data());
+    if (answer[3] != 0)
+        return kUnlockRefused;
+    AdvanceSequence();
+    return 0;
+}

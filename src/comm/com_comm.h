@@ -1,0 +1,85 @@
+#pragma once
+
+#include "comm/com.h"
+#include "comm/comm_clock.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace comm {
+inline constexpr int kMaxRequestPayload = 4500;
+inline constexpr int kMaxAnswerPayload = 4091;
+inline constexpr int kAnswerBufferSize = 4092;
+inline constexpr std::uint32_t kAnswerWaitMs = 10000;
+inline constexpr std::uint32_t kByteGapMs = 100;
+inline constexpr int kOpenAttempts = 3;
+inline constexpr std::uint32_t kResetWaitMs = 2000;
+inline constexpr std::uint32_t kUnlockWaitMs = 100;
+inline constexpr const char* kResetScript = "/reset.sh";
+
+// Result codes.
+inline constexpr int kSendTooLong = -2;
+inline constexpr int kNoAnswer = -10;
+inline constexpr int kUnlockNoAnswer = -23;
+inline constexpr int kUnlockKeyWriteFailed = -24;
+inline constexpr int kUnlockRequestWriteFailed = -25;
+inline constexpr int kUnlockRefused = -26;
+} // namespace comm
+
+// The device's framed request/answer protocol over one port, with its sequence counter, the unlock exchange,
+// the port reset and the communication log.
+class CComComm {
+public:
+    explicit CComComm(ICommClock* clock = nullptr);
+    virtual ~CComComm();
+    CComComm(const CComComm&) = delete;
+    CComComm& operator=(const CComComm&) = delete;
+
+    // The program folder, where the reset script lies.
+    void SetProgramFolder(std::string folder) { m_strProgramFolder = std::move(folder); }
+    void SetClock(ICommClock* clock);
+    ICommClock& Clock() { return *m_pClock; }
+
+    bool Open(const std::string& portName);
+    void ResetPort();
+    // n + 8 when written, 0 when the write failed, -2 when the payload is too long.
+    int SendFrame(const std::uint8_t* payload, int length);
+    bool FeedByte(std::uint8_t byte);
+    // After FeedByte completed a frame: copies its payload, sets the answer code, returns the payload length.
+    int TakeFrame(std::uint8_t* answer);
+    // Payload length of the answer taken in; 0 when none came in time. The buffer holds kAnswerBufferSize.
+    int ReceiveFrame(std::uint8_t* answer);
+    // Payload length of the answer; -10 when none came.
+    int Transact(const std::uint8_t* payload, int length, std::uint8_t* answer);
+    int Unlock();
+
+    std::uint8_t GetSequence() const { return m_nSequence; }
+    void AdvanceSequence() { ++m_nSequence; }
+    std::uint16_t GetAnswerCode() const { return m_nAnswerCode; }
+    CCom& Port() { return m_com; }
+
+    // Communication log: one file per run below the current directory's "log" folder.
+    bool CreateLog();
+    void LogData(const std::uint8_t* data, std::size_t count);
+
+private:
+    void PurgePort();
+
+    CCom m_com;
+    ICommClock* m_pClock;
+    std::string m_strProgramFolder;
+    std::uint8_t m_nSequence = 0;
+    std::uint16_t m_nAnswerCode = 0;
+
+    // Receiver state, kept from one call to the next.
+    std::uint16_t m_nRxPos = 0;
+    std::uint8_t m_nRxCheck = 0;
+    bool m_bRxRestart = true;
+    std::uint16_t m_nRxRemaining = 0;
+    std::uint16_t m_nRxPayloadLength = 0;
+    std::array<std::uint8_t, 4097> m_rxFrame{}; // frame offsets 2 to 4098
+
+    std::FILE* m_pLogFile = nullptr;
+};

@@ -1,0 +1,63 @@
+#include "comm/comm_log.h"
+#include "comm/com_comm.h"
+
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+std::string LogFileName(const platform::LocalTime& t) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%d-%02d-%02d %02d-%02d-%02d.log", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return name;
+}
+
+std::string FormatLogLine(const platform::LocalTime& t, const std::uint8_t* data, std::size_t count) {
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    std::string line = stamp;
+    if (count >= 4) {
+        if (data[2] == 0xF0 && data[3] == 0xF8)
+            line += " Req";
+        else if (data[2] == 0xF8 && data[3] == 0xF0)
+            line += " Ans";
+    }
+    line += ": ";
+    line.reserve(line.size() + count * 5 + 2);
+    static const char digits[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            line += ',';
+        line += "0X";
+        line += digits[data[i] >> 4];
+        line += digits[data[i] & 0x0F];
+    }
+    // The log is read on Windows machines as well; its lines end as a Windows text file's do.
+    line += "\r\n";
+    return line;
+}
+
+bool CComComm::CreateLog() {
+    const std::string name = LogFileName(platform::LocalTimeNow());
+    std::error_code error;
+    const std::string folder = std::filesystem::current_path(error).string() + "/log";
+    if (error)
+        return false;
+    if (!platform::IsDirectory(folder) && !platform::MakeDirectory(folder))
+        return false;
+    if (m_pLogFile)
+        std::fclose(m_pLogFile);
+    m_pLogFile = std::fopen((folder + "/" + name).c_str(), "w");
+    return m_pLogFile != nullptr;
+}
+
+void CComComm::LogData(const std::uint8_t* data, std::size_t count) {
+    if (!m_pLogFile)
+        return;
+    const std::string line = FormatLogLine(platform::LocalTimeNow(), data, count);
+    std::fwrite(line.data(), 1, line.size(), m_pLogFile);
+    std::fflush(m_pLogFile);
+}

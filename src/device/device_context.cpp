@@ -1,0 +1,70 @@
+#include "device/device_context.h"
+
+#include "device/device_identity.h"
+#include "device/unzip.h"
+#include "platform/device_list.h"
+#include "platform/file_system.h"
+#include "platform/usb_driver_binding.h"
+#include "settings/app_paths.h"
+#include "settings/file_utils.h"
+
+#include <vector>
+
+namespace {
+
+constexpr const char* kPortClass = "Ports";
+constexpr const char* kDefaultHardwareId = "USB\\VID_0483&PID_6666";
+constexpr const char* kDriverFolder = "/driver";
+constexpr const char* kDriverArchive = "/driver/signed_driver.zip";
+constexpr const char* kUnpackedDriver = "/driver/signed_driver";
+constexpr const char* kDriverInf = "/driver/signed_driver/TVCX-VCOM.inf";
+
+} // namespace
+
+int CDeviceContext::FindDevicePort() {
+    SetComPort("");
+    m_bDeviceSeen = 0;
+
+    std::vector<platform::DeviceInfo> devices;
+    if (!platform::ListPresentDevices(devices))
+        return 0;
+    for (const platform::DeviceInfo& device : devices) {
+        if (!device.className)
+            continue;
+        if (device.instanceId) {
+            const std::string id = ToUpperAscii(*device.instanceId);
+            if (IsInterfaceInstanceId(id)) {
+                m_bDeviceSeen = 1;
+                const size_t cut = id.rfind('\\');
+                m_strHardwareId = cut == std::string::npos ? std::string() : id.substr(0, cut);
+            }
+        }
+        if (*device.className != kPortClass || !device.classHasDescription || !device.friendlyName)
+            continue;
+        // A port counts by its friendly name alone, whoever made the device.
+        if (HasPortMarker(*device.friendlyName)) {
+            SetComPort(PortNameOf(*device.friendlyName));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CDeviceContext::InstallDeviceDriver() {
+    // An unpacked driver folder, even an incomplete one, is never unpacked again.
+    if (!DirectoryExists(FixedPath(m_strAppFolder, kUnpackedDriver)) &&
+        !UnzipToFolder(FixedPath(m_strAppFolder, kDriverArchive), FixedPath(m_strAppFolder, kDriverFolder)))
+        return 0;
+    if (!platform::PathExists(FixedPath(m_strAppFolder, kDriverInf)))
+        return 0;
+    // A device still being set up is left alone; the next device change tries again.
+    if (!IsInstallQueueEmpty())
+        return 0;
+    if (m_strHardwareId.empty())
+        m_strHardwareId = kDefaultHardwareId;
+    std::string vendor;
+    std::string product;
+    if (!ParseUsbIds(m_strHardwareId, vendor, product))
+        return 0;
+    return platform::BindSerialDriverToUsbId(vendor, product) ? 1 : 0;
+}

@@ -1,0 +1,118 @@
+#include "platform/device_list.h"
+
+#include "platform/udev_handle.h"
+
+#include <libudev.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::optional<std::string> Attribute(udev_device* device, const char* name) {
+    const char* value = udev_device_get_sysattr_value(device, name);
+    if (value == nullptr)
+        return std::nullopt;
+    std::string text = value;
+    // sysfs values end with a line feed.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+std::optional<std::string> UsbInstanceId(udev_device* usb) {
+    const auto vendor = Attribute(usb, "idVendor");
+    const auto product = Attribute(usb, "idProduct");
+    if (!vendor || !product)
+        return std::nullopt;
+    const auto serial = Attribute(usb, "serial");
+    const char* name = udev_device_get_sysname(usb);
+    return "USB\\VID_" + Upper(*vendor) + "&PID_" + Upper(*product) + "\\" +
+           (serial && !serial->empty() ? *serial : std::string(name ? name : ""));
+}
+
+bool IsUsbDevice(udev_device* device) {
+    const char* devtype = udev_device_get_devtype(device);
+    return devtype != nullptr && std::string(devtype) == "usb_device";
+}
+
+std::optional<DeviceInfo> Describe(udev_device* device) {
+    const char* subsystem = udev_device_get_subsystem(device);
+    if (subsystem == nullptr)
+        return std::nullopt;
+    const std::string kind = subsystem;
+    DeviceInfo info;
+    if (kind == "usb") {
+        // Interfaces and endpoints are parts of a device, not devices of their own.
+        if (!IsUsbDevice(device))
+            return std::nullopt;
+        info.className = kind;
+        info.instanceId = UsbInstanceId(device);
+        info.friendlyName = Attribute(device, "product");
+    } else {
+        udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
+        const char* node = udev_device_get_devnode(device);
+        const char* name = udev_device_get_sysname(device);
+        if (usb != nullptr) {
+            info.className = "Ports";
+            info.instanceId = UsbInstanceId(usb);
+            const auto product = Attribute(usb, "product");
+            if (product && node != nullptr)
+                info.friendlyName = *product + " (" + node + ")";
+        } else {
+            info.className = kind;
+            if (name != nullptr)
+                info.instanceId = Upper(kind) + "\\" + name;
+        }
+    }
+    info.classHasDescription = info.className.has_value();
+    return info;
+}
+
+} // namespace
+
+bool ListPresentDevices(std::vector<DeviceInfo>& devices) {
+    devices.clear();
+    UdevHandle context;
+    if (!context)
+        return false;
+    udev_enumerate* enumerate = udev_enumerate_new(context.get());
+    if (enumerate == nullptr)
+        return false;
+    std::vector<std::string> paths;
+    if (udev_enumerate_add_match_subsystem(enumerate, "usb") >= 0 &&
+        udev_enumerate_add_match_subsystem(enumerate, "tty") >= 0 &&
+        udev_enumerate_scan_devices(enumerate) >= 0) {
+        udev_list_entry* entry = nullptr;
+        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
+            if (const char* path = udev_list_entry_get_name(entry))
+                paths.emplace_back(path);
+        }
+    } else {
+        udev_enumerate_unref(enumerate);
+        return false;
+    }
+    udev_enumerate_unref(enumerate);
+
+    // By path, a device comes before the ports below it, and the order does not change between two calls.
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        udev_device* device = udev_device_new_from_syspath(context.get(), path.c_str());
+        if (device == nullptr)
+            continue;
+        if (auto info = Describe(device))
+            devices.push_back(std::move(*info));
+        udev_device_unref(device);
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// What a wait for input ended with.
+enum class PortWait {
+    Readable, // at least one byte can be read
+    TimedOut,
+    LineLost, // the device is gone (hang-up or I/O error): no byte will come any more
+};
+
+// One serial port on a terminal device node. Opened exclusively (TIOCEXCL against other opens of the node,
+// flock against other processes and other descriptors of this one), non-blocking.
+class SerialPort {
+public:
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Opens an existing terminal device for reading and writing; closes a port that is still open first.
+    bool Open(const std::string& path);
+    // True when a port was open and has been closed.
+    bool Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Raw binary line: no echo, no translation of line ends or XON/XOFF, receiver on, modem lines ignored.
+    // parity: 0 none, 1 odd, 2 even; stopBits: 0 one, 2 two (1, one and a half, is taken as two).
+    // The driver's hardware flow-control setting is kept.
+    bool SetLine(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits);
+
+    // Stores at most one byte; never waits. 0 when nothing is queued or the line is lost.
+    int ReadByte(std::uint8_t* byte);
+    // Writes everything and waits until it has left; bytes written, 0 on failure.
+    std::size_t Write(const std::uint8_t* data, std::size_t length);
+    // Sleeps until a byte can be read, the time is over, or the line is lost.
+    PortWait WaitReadable(int timeoutMs);
+    // Discards queued input and output.
+    void Purge();
+
+private:
+    int m_fd = -1;
+    bool m_lineLost = false;
+    bool m_dataExpected = false; // the last wait reported input
+};
+
+} // namespace platform

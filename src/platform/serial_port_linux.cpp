@@ -1,0 +1,190 @@
+#include "platform/serial_port.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+speed_t SpeedCode(std::uint32_t baud) {
+    switch (baud) {
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    case 460800:
+        return B460800;
+    case 921600:
+        return B921600;
+    default:
+        return B0;
+    }
+}
+
+tcflag_t SizeFlag(std::uint8_t bits) {
+    switch (bits) {
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    case 8:
+        return CS8;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+SerialPort::~SerialPort() {
+    Close();
+}
+
+bool SerialPort::Open(const std::string& path) {
+    Close();
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Only a terminal is a port; the lock keeps out every other user of the node, root included, which
+    // TIOCEXCL alone would not.
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_lineLost = false;
+    m_dataExpected = false;
+    return true;
+}
+
+bool SerialPort::Close() {
+    if (m_fd < 0)
+        return false;
+    // A pseudo-terminal keeps the exclusive mode as long as its master is open; dropping it lets the port be
+    // opened again after a reset.
+    ioctl(m_fd, TIOCNXCL);
+    flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
+    return true;
+}
+
+bool SerialPort::SetLine(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
+                         std::uint8_t stopBits) {
+    if (m_fd < 0)
+        return false;
+    const speed_t speed = SpeedCode(baudRate);
+    const tcflag_t size = SizeFlag(byteSize);
+    if (speed == B0 || size == 0 || parity > 2 || stopBits > 2)
+        return false;
+    termios tio{};
+    if (tcgetattr(m_fd, &tio) != 0)
+        return false;
+    const tcflag_t flowControl = tio.c_cflag & CRTSCTS;
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    tio.c_cflag |= size | CREAD | CLOCAL | flowControl;
+    if (parity != 0)
+        tio.c_cflag |= PARENB | (parity == 1 ? PARODD : 0);
+    if (stopBits != 0)
+        tio.c_cflag |= CSTOPB;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0)
+        return false;
+    return tcsetattr(m_fd, TCSANOW, &tio) == 0;
+}
+
+int SerialPort::ReadByte(std::uint8_t* byte) {
+    if (m_fd < 0 || m_lineLost)
+        return 0;
+    const bool expected = m_dataExpected;
+    m_dataExpected = false;
+    const ssize_t n = ::read(m_fd, byte, 1);
+    if (n == 1)
+        return 1;
+    // A raw line without a minimum count reads 0 bytes when nothing is queued; only when the wait has just
+    // reported input, or on an I/O error, is the other side gone.
+    if ((n == 0 && expected) || (n < 0 && errno != EAGAIN && errno != EINTR))
+        m_lineLost = true;
+    return 0;
+}
+
+std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t length) {
+    if (m_fd < 0)
+        return 0;
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(m_fd, data + done, length - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return 0;
+        // The driver's queue is full: sleep until it takes more. A peer that stops reading for this long is
+        // as good as gone.
+        pollfd pfd{m_fd, POLLOUT, 0};
+        const int ready = ::poll(&pfd, 1, 10000);
+        if (ready <= 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+            return 0;
+    }
+    while (tcdrain(m_fd) != 0) {
+        if (errno != EINTR)
+            return 0;
+    }
+    return done;
+}
+
+PortWait SerialPort::WaitReadable(int timeoutMs) {
+    if (m_fd < 0 || m_lineLost)
+        return PortWait::LineLost;
+    pollfd pfd{m_fd, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&pfd, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        return PortWait::LineLost;
+    if (ready == 0)
+        return PortWait::TimedOut;
+    if ((pfd.revents & POLLIN) != 0) {
+        m_dataExpected = true;
+        return PortWait::Readable;
+    }
+    m_lineLost = true;
+    return PortWait::LineLost;
+}
+
+void SerialPort::Purge() {
+    if (m_fd >= 0)
+        tcflush(m_fd, TCIOFLUSH);
+}
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "comm/com_comm.h"
+#include "device/device_context.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace programming {
+// Where the firmware image lies below the program folder: the first location when it exists, else the second.
+inline constexpr const char* kNestedImageFile = "/Download/Diagnostic/Configure/Download/DOWNLOAD.bin";
+inline constexpr const char* kFlatImageFile = "/download/DOWNLOAD.bin";
+inline constexpr const char* kImageNameOnWire = "DOWNLOAD.BIN";
+inline constexpr std::uint64_t kMaxImageSize = 983040;
+inline constexpr std::size_t kBlockSize = 4096;
+inline constexpr int kBlockResends = 3;
+inline constexpr std::uint32_t kSwitchPauseMs = 1000;
+inline constexpr int kProgressUnit = 100;
+
+// Exit codes of the job.
+inline constexpr int kExitDone = 0; // unlocked; the transfer ran, successfully or not
+inline constexpr int kExitImage = 1;
+inline constexpr int kExitPort = 2;
+inline constexpr int kExitUnlockNoAnswer = 3;
+inline constexpr int kExitUnlockFailed = 4;
+inline constexpr int kExitPrepare = 6;
+inline constexpr int kExitStopped = 7; // the user ended the tool while the job ran
+} // namespace programming
+
+// The programming layer of the system context: the job that writes DOWNLOAD.bin into the device.
+class CProgrammingContext : public virtual CDeviceContext {
+public:
+    // The job, run on a worker thread while m_bJobRunning is 1; clears the flag on every path.
+    int ProgramThread();
+    bool OpenDevicePort();
+    bool PrepareDevice();
+    bool TransferImage();
+    bool VerifyImage(const std::vector<std::uint8_t>& image);
+    static std::string ComputeDigestText(const std::uint8_t* data, std::size_t length);
+
+    // Location of the image file.
+    std::string ImageFilePath() const;
+
+    CComComm m_comm;
+
+private:
+    void Show(const char* key);
+    void Report(const char* key);
+    bool StopRequested() const { return m_bStopRequested.load(); }
+    void ClosePort() { m_comm.Port().Close(); }
+};

@@ -1,0 +1,228 @@
+#include "update/content_disposition.h"
+#include "update/update_context.h"
+
+#include "settings/file_utils.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kChunkSize = 10240;
+// Header values are read into a buffer of this size with its terminator; a longer value cannot be read.
+constexpr size_t kHeaderBufferSize = 260;
+constexpr const char* kUserAgent = "FirmwareUpdateTool";
+
+struct HeaderValue {
+    bool present = false;
+    bool fits = false;
+    std::string text;
+};
+
+// One download in flight: the last response's headers, the file and the chunk being filled.
+class CPackageTransfer {
+public:
+    CPackageTransfer(CUpdateContext& ctx, CURL* curl, const std::string& folder,
+                     std::chrono::milliseconds stall)
+        : m_ctx(ctx), m_curl(curl), m_folder(folder), m_stallLimit(stall), m_chunk(kChunkSize) {}
+    ~CPackageTransfer() { CloseFile(); }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
+        static_cast<CPackageTransfer*>(self)->Header(std::string(data, size * count));
+        return size * count;
+    }
+    // Ends the transfer once no body byte has arrived for the stall limit, counted from the start.
+    static int OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+        auto* transfer = static_cast<CPackageTransfer*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (received != transfer->m_lastReceived) {
+            transfer->m_lastReceived = received;
+            transfer->m_lastArrival = now;
+            return 0;
+        }
+        return now - transfer->m_lastArrival > transfer->m_stallLimit ? 1 : 0;
+    }
+    static size_t OnBody(char* data, size_t size, size_t count, void* self) {
+        return static_cast<CPackageTransfer*>(self)->Body(data, size * count) ? size * count : 0;
+    }
+
+    // True when the whole announced body reached the file.
+    bool Finish(CURLcode result) {
+        if (!m_file)
+            return false;
+        const bool flushed = FlushChunk();
+        const bool closed = CloseFile();
+        return result == CURLE_OK && flushed && closed && m_received >= m_expected;
+    }
+
+    const std::string& path() const { return m_path; }
+
+private:
+    void Header(std::string line) {
+        // A new status line starts the headers of another response (after a redirect).
+        if (line.rfind("HTTP/", 0) == 0) {
+            m_length = {};
+            m_disposition = {};
+            return;
+        }
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            return;
+        const std::string name = line.substr(0, colon);
+        size_t begin = line.find_first_not_of(" \t", colon + 1);
+        size_t end = line.find_last_not_of(" \t\r\n");
+        std::string value =
+            begin == std::string::npos || end < begin ? "" : line.substr(begin, end - begin + 1);
+        HeaderValue* target = nullptr;
+        if (strcasecmp(name.c_str(), "Content-Length") == 0)
+            target = &m_length;
+        else if (strcasecmp(name.c_str(), "Content-Disposition") == 0)
+            target = &m_disposition;
+        if (!target)
+            return;
+        target->present = true;
+        target->fits = value.size() < kHeaderBufferSize;
+        target->text = std::move(value);
+    }
+
+    bool Body(const char* data, size_t size) {
+        if (!m_file && !Begin())
+            return false;
+        m_received += size;
+        while (size > 0) {
+            const size_t take = std::min(size, kChunkSize - m_chunkUsed);
+            std::copy(data, data + take, m_chunk.begin() + static_cast<std::ptrdiff_t>(m_chunkUsed));
+            m_chunkUsed += take;
+            data += take;
+            size -= take;
+            if (m_chunkUsed == kChunkSize && !FlushChunk())
+                return false;
+        }
+        return true;
+    }
+
+    // Checks the answer, names and creates the file and sets up the progress, at the first body bytes.
+    bool Begin() {
+        if (m_begun)
+            return false;
+        m_begun = true;
+        long status = 0;
+        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status != 200)
+            return false;
+        if (!m_length.present || !m_length.fits || m_length.text.empty())
+            return false;
+        std::uint64_t length = 0;
+        for (char c : m_length.text) {
+            if (c < '0' || c > '9')
+                break;
+            length = std::min<std::uint64_t>(length * 10 + static_cast<unsigned>(c - '0'), UINT64_MAX / 16);
+        }
+        if (length == 0 || !m_disposition.present || !m_disposition.fits)
+            return false;
+        const std::optional<std::string> name = PackageFileName(m_disposition.text);
+        if (!name)
+            return false;
+        if (!DirectoryExists(m_folder + "/"))
+            CreateDirectoryTree(m_folder);
+        m_path = m_folder + "/" + *name;
+        m_file = std::fopen(m_path.c_str(), "wb");
+        if (!m_file)
+            return false;
+        m_expected = length;
+
+        m_ctx.m_nProgressCount = 0;
+        const auto kib = static_cast<std::uint32_t>(length >> 10);
+        const std::uint32_t hundreds = kib / 100;
+        if (IToolWindow* window = m_ctx.Window()) {
+            if (hundreds > 0)
+                window->SetProgressRange(0, static_cast<int>(hundreds));
+            window->StartProgressTimer(200);
+        }
+        return true;
+    }
+
+    bool FlushChunk() {
+        if (m_chunkUsed == 0)
+            return true;
+        const size_t wanted = m_chunkUsed;
+        m_chunkUsed = 0;
+        const size_t written = std::fwrite(m_chunk.data(), 1, wanted, m_file);
+        if (written != wanted)
+            return false;
+        m_ctx.m_nProgressCount.fetch_add(static_cast<std::int32_t>(written >> 10));
+        return true;
+    }
+
+    bool CloseFile() {
+        if (!m_file)
+            return true;
+        const bool ok = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return ok;
+    }
+
+    CUpdateContext& m_ctx;
+    CURL* m_curl;
+    std::string m_folder;
+    std::chrono::milliseconds m_stallLimit;
+    curl_off_t m_lastReceived = 0;
+    std::chrono::steady_clock::time_point m_lastArrival = std::chrono::steady_clock::now();
+    HeaderValue m_length;
+    HeaderValue m_disposition;
+    bool m_begun = false;
+    std::FILE* m_file = nullptr;
+    std::string m_path;
+    std::uint64_t m_expected = 0;
+    std::uint64_t m_received = 0;
+    std::vector<char> m_chunk;
+    size_t m_chunkUsed = 0;
+};
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+bool CUpdateContext::DownloadPackage(const std::string& url, const std::string& folder, std::string& path) {
+    InitCurlOnce();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl)
+        return false;
+    CPackageTransfer transfer(*this, curl.get(), folder, std::chrono::milliseconds(m_nDownloadStallMs));
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_nDownloadConnectTimeoutMs));
+    // A peer that stops sending ends the download instead of holding the update for ever.
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CPackageTransfer::OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kChunkSize));
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CPackageTransfer::OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CPackageTransfer::OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+
+    const CURLcode result = curl_easy_perform(h);
+    if (!transfer.Finish(result)) {
+        path.clear();
+        return false;
+    }
+    path = transfer.path();
+    return true;
+}

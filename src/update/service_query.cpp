@@ -1,0 +1,131 @@
+#include "update/request_sign.h"
+#include "update/service_reply.h"
+#include "update/soap_session.h"
+#include "update/update_config.h"
+#include "update/update_context.h"
+
+#include "soapH.h"
+
+#include <strings.h>
+
+#include <array>
+
+namespace {
+
+// Signs the text into a zero-filled buffer; an empty key means no signature can be made.
+bool SignText(const std::string& key, const std::string& text, std::array<char, kSignBufferSize>& sign) {
+    sign.fill('\0');
+    if (key.empty())
+        return false;
+    return MakeSign(text.data(), text.size(), sign.data(), sign.size());
+}
+
+} // namespace
+
+std::int32_t CUpdateContext::QueryServer() {
+    ShowStatus(GetLangText("WebInfo", "Info_QueryInternetConnectStatus"), false);
+    if (!m_systemCalls.isConnected || !m_systemCalls.isConnected()) {
+        ShowStatus(GetLangText("WebInfo", "Info_NetworkNotConnected"), true);
+        return RESULT_NO_NETWORK;
+    }
+    ShowStatus(GetLangText("WebInfo", "Info_QueryProductInformation"), false);
+    return QueryProductTypes();
+}
+
+std::int32_t CUpdateContext::QueryProductTypes() {
+    std::vector<int> wantedTypes;
+    {
+        CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec);
+        if (!session.get())
+            return RESULT_DATA_ERROR;
+        const std::string key = LoadUpdateConfig(m_strAppFolder).signKey;
+        std::array<char, kSignBufferSize> sign;
+        if (!SignText(key, ProductTypesSignedText(key), sign))
+            return 0;
+
+        std::string appId = kApplicationId;
+        ns1__queryPdtTypes request;
+        request.appID = appId.data();
+        request.sign = sign.data();
+        ns1__queryPdtTypesResponse reply;
+        const char* endpoint = m_strServiceUrl.empty() ? nullptr : m_strServiceUrl.c_str();
+        const int call = soap_call___ns1__queryPdtTypes(session.get(), endpoint, "", &request, &reply);
+        if (call != SOAP_OK)
+            return call;
+        const std::int32_t result = ReadProductTypes(reply, wantedTypes);
+        if (result != 0)
+            return result;
+    }
+    // The version queries open contexts of their own; this one is already released.
+    for (int type : wantedTypes)
+        QueryVersionsForType(type);
+    return 0;
+}
+
+std::int32_t CUpdateContext::QueryVersionsForType(int pdtTypeId) {
+    const std::int32_t first = QueryFirmwareVersions(pdtTypeId, m_strLanguage);
+    if (first != 401)
+        return first;
+    if (strcasecmp(m_strLanguage.c_str(), "en") == 0 || strcasecmp(m_strLanguage.c_str(), "cn") == 0)
+        return 0;
+    if (QueryFirmwareVersions(pdtTypeId, "en") != 401)
+        return 0;
+    return QueryFirmwareVersions(pdtTypeId, "cn");
+}
+
+std::int32_t CUpdateContext::QueryFirmwareVersions(int pdtTypeId, const std::string& language) {
+    CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec);
+    if (!session.get())
+        return 0;
+    const std::string key = LoadUpdateConfig(m_strAppFolder).signKey;
+    std::array<char, kSignBufferSize> sign;
+    SignText(key, FirmwareVersionsSignedText(pdtTypeId, language, key), sign); // sent empty when it fails
+
+    int typeId = pdtTypeId;
+    std::string lan = language;
+    std::string appId = kApplicationId;
+    ns1__queryFirmwareVersionsByPdtTypeId request;
+    request.pdtTypeId = &typeId;
+    request.displayLan = lan.data();
+    request.appID = appId.data();
+    request.sign = sign.data();
+    ns1__queryFirmwareVersionsByPdtTypeIdResponse reply;
+    const char* endpoint = m_strServiceUrl.empty() ? nullptr : m_strServiceUrl.c_str();
+    if (soap_call___ns1__queryFirmwareVersionsByPdtTypeId(session.get(), endpoint, "", &request, &reply) !=
+        SOAP_OK)
+        return 0;
+
+    std::vector<__TagSoftVersionInfo> versions;
+    const std::int32_t result = ReadFirmwareVersions(reply, versions);
+    if (result != 0)
+        return result;
+    auto& list = pdtTypeId == PDT_TYPE_FIRMWARE ? m_firmwareVersionList : m_toolVersionList;
+    if (pdtTypeId == PDT_TYPE_FIRMWARE || pdtTypeId == PDT_TYPE_FIRMWARE_TOOL)
+        list.insert(list.end(), versions.begin(), versions.end());
+    return 0;
+}
+
+void CUpdateContext::ShowQueryResult(std::int32_t result) {
+    switch (result) {
+    case 0:
+        ShowStatus(GetLangText("WebInfo", "Info_QueryProductInformationSuccess"), false);
+        break;
+    case 401:
+        ShowStatus(GetLangText("WebError", "Error_ArgError"), true);
+        break;
+    case 500:
+        ShowStatus(GetLangText("WebError", "Error_ServerException"), true);
+        break;
+    case 404:
+        ShowStatus(GetLangText("WebError", "Error_RequestNotExist"), true);
+        break;
+    case RESULT_DATA_ERROR:
+        ShowStatus(GetLangText("WebError", "Error_DataError"), true);
+        break;
+    case RESULT_NO_NETWORK:
+        break;
+    default:
+        ShowStatus(GetLangText("WebError", "Error_Unknow") + std::to_string(result), true);
+        break;
+    }
+}

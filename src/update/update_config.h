@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The installation's settings of the online update, from "/configs/UpdateService.ini" below the program
+// folder. The signing key is a secret shared with the service: it is only ever handed to the signature.
+struct UpdateConfig {
+    std::string signKey;
+    std::string publisher;       // signer name an installer must carry
+    std::string trustAnchorPath; // PEM certificates the signer must chain to; empty when not configured
+};
+
+inline constexpr const char* kUpdateConfigFile = "/configs/UpdateService.ini";
+
+UpdateConfig LoadUpdateConfig(const std::string& appFolder);

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "settings/settings_context.h"
+#include "settings/version_info.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Product type ids of the firmware-management service.
+inline constexpr int PDT_TYPE_FIRMWARE = 385;
+inline constexpr int PDT_TYPE_FIRMWARE_TOOL = 465;
+
+// Result codes of the service conversation besides 0, the service's codes and the SOAP runtime's errors.
+inline constexpr std::int32_t RESULT_DATA_ERROR = -65536;
+inline constexpr std::int32_t RESULT_NO_NETWORK = -65537;
+
+// Failure of one update step.
+inline constexpr std::int32_t FAIL_DOWNLOAD = 2;
+inline constexpr std::int32_t FAIL_UNZIP = 4;
+inline constexpr std::int32_t FAIL_NO_VERSION = 8;
+
+inline constexpr const char* kPackagesFolder = "/Packages";
+inline constexpr const char* kDownloadFolder = "/Download";
+inline constexpr const char* kInstallerFile = "/Packages/FIRMWARETOOL_setup.exe";
+
+struct UpdateStepTexts;
+
+// What the update needs of the system beyond files and the network; tests replace these.
+struct UpdateSystemCalls {
+    std::function<bool()> isConnected;
+    std::function<bool(const std::string&)> openFile;
+    std::function<void()> endProcess; // never returns in the real tool
+};
+UpdateSystemCalls DefaultUpdateSystemCalls();
+
+// The online update layer of the system context: the service conversation, the package download and the
+// update procedure with the hand-over to a new installer. Runs on the update worker thread.
+class CUpdateContext : public virtual CSettingsContext {
+public:
+    // Service conversation.
+    std::int32_t QueryServer();
+    std::int32_t QueryProductTypes();
+    std::int32_t QueryVersionsForType(int pdtTypeId);
+    std::int32_t QueryFirmwareVersions(int pdtTypeId, const std::string& language);
+    // The status message for a result of QueryServer; nothing for RESULT_NO_NETWORK, already reported.
+    void ShowQueryResult(std::int32_t result);
+
+    // Package download; true when the whole body was written to path.
+    bool DownloadPackage(const std::string& url, const std::string& folder, std::string& path);
+
+    // Update procedure.
+    void RunUpdate();
+    bool UpdateFirmwareTool(const std::string& downloadUrl, const std::string& packagesFolder);
+    bool UpdateFirmware(const std::string& downloadUrl, const std::string& packagesFolder);
+    // The installer hand-over after the user agreed: only a signature from the configured publisher opens it.
+    void StartInstaller();
+
+    std::vector<__TagSoftVersionInfo> m_toolVersionList;
+    std::vector<__TagSoftVersionInfo> m_firmwareVersionList;
+
+    std::int32_t m_bToolIsNewest = 0;
+    std::int32_t m_nToolFailure = 0;
+    std::int32_t m_bFirmwareIsNewest = 0;
+    std::int32_t m_nFirmwareFailure = 0;
+    std::string m_strInstallerPath;
+
+    // Bounds on a stalled peer, so that an update never hangs. Tests shorten them.
+    int m_nServiceConnectTimeoutSec = 10;
+    int m_nServiceIoTimeoutSec = 30;
+    int m_nDownloadConnectTimeoutMs = 3000;
+    int m_nDownloadStallMs = 30000;
+
+    UpdateSystemCalls m_systemCalls = DefaultUpdateSystemCalls();
+
+private:
+    bool RunStep(const UpdateStepTexts& texts, bool staged, const std::vector<__TagSoftVersionInfo>& list,
+                 const VersionNumber& installed, std::int32_t& isNewest, std::int32_t& failure,
+                 std::string& versionText, const std::string& downloadUrl, const std::string& packagesFolder);
+    std::string StepSummary(const UpdateStepTexts& texts, bool done, std::int32_t isNewest,
+                            std::int32_t failure, const std::string& versionText) const;
+};
+
+// The worker's entry: queries the service, then runs the update; returns the query's result.
+std::int32_t UpdateThreadProc(CUpdateContext* window);

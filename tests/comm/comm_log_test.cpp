@@ -1,0 +1,123 @@
+#include "comm/com_comm.h"
+#include "comm/comm_log.h"
+
+#include "pty_peer.h"
+#include "support/temp_dir.h"
+#include "support/virtual_comm_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(CommLog, FileNameFromTheStartTime) {
+    EXPECT_EQ(LogFileName({2024, 3, 7, 14, 5, 9}), "2024-03-07 14-05-09.log");
+    EXPECT_EQ(LogFileName({2031, 12, 31, 23, 59, 59}), "2031-12-31 23-59-59.log");
+    EXPECT_EQ(LogFileName(platform::LocalTime{}), "0-00-00 -1--1--1.log") << "a failed time conversion";
+}
+
+TEST(CommLog, LineFormat) {
+    const platform::LocalTime at{2024, 3, 7, 9, 5, 3};
+    const struct {
+        const char* name;
+        platform::LocalTime time;
+        Bytes chunk;
+        const char* line;
+    } cases[] = {
+        {"request frame",
+         at,
+         {0x55, 0xAA, 0xF0, 0xF8, 0x00, 0x03, 0x01, 0x21, 0x14, 0x3F},
+         "09:05:03 Req: 0X55,0XAA,0XF0,0XF8,0X00,0X03,0X01,0X21,0X14,0X3F\r\n"},
+        {"one received byte", at, {0x55}, "09:05:03: 0X55\r\n"},
+        {"answer direction", at, {0x55, 0xAA, 0xF8, 0xF0}, "09:05:03 Ans: 0X55,0XAA,0XF8,0XF0\r\n"},
+        {"too short for a tag", at, {0x55, 0xAA, 0xF0}, "09:05:03: 0X55,0XAA,0XF0\r\n"},
+        {"no direction", at, {0x55, 0xAA, 0xF0, 0xF0, 0x0a}, "09:05:03: 0X55,0XAA,0XF0,0XF0,0X0A\r\n"},
+        {"seconds with two digits", {2024, 3, 7, 9, 5, 7}, {0xff}, "09:05:07: 0XFF\r\n"},
+        {"failed time conversion", platform::LocalTime{}, {0x00}, "-1:-1:-1: 0X00\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatLogLine(c.time, c.chunk.data(), c.chunk.size()), c.line) << c.name;
+}
+
+// Runs a test body with the process's current directory moved into a scratch folder.
+class InScratchDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+    }
+    void TearDown() override { std::filesystem::current_path(m_previous); }
+
+    std::vector<std::string> LogFiles() const {
+        std::vector<std::string> names;
+        if (std::filesystem::is_directory(dir / "log"))
+            for (const auto& entry : std::filesystem::directory_iterator(dir / "log"))
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+    std::vector<std::string> Lines(const std::string& file) const {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadFileBytes(dir / ("log/" + file)));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    TempDir dir;
+
+private:
+    std::filesystem::path m_previous;
+};
+
+TEST_F(InScratchDirectory, EveryFrameAndEveryByteReachesTheFileAtOnce) {
+    PtyPeer peer;
+    VirtualCommClock clock;
+    CComComm comm(&clock);
+    ASSERT_TRUE(comm.CreateLog());
+    const std::vector<std::string> files = LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.log)"))) << files[0];
+
+    ASSERT_TRUE(comm.Open(peer.pty.portPath()));
+    comm.AdvanceSequence();
+    const std::uint8_t query[] = {0x21, 0x14};
+    comm.SendFrame(query, 2);
+    // Read while the protocol object still holds the file open.
+    std::vector<std::string> lines = Lines(files[0]);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(R"(\d\d:\d\d:\d\d Req: 0X55,0XAA,0XF0,0XF8,0X00,0X03,0X01,0X21,0X14,0X3F\r)")))
+        << lines[0];
+
+    peer.Send({0x55, 0xAA, 0xF8, 0xF0, 0x00, 0x05, 0x02, 0x61, 0x14, 0x00, 0x00, 0x7A});
+    std::uint8_t answer[comm::kAnswerBufferSize];
+    ASSERT_EQ(comm.ReceiveFrame(answer), 4);
+    lines = Lines(files[0]);
+    ASSERT_EQ(lines.size(), 13u) << "one line per received byte";
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d\d:\d\d:\d\d: 0X55\r)"))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[12], std::regex(R"(\d\d:\d\d:\d\d: 0X7A\r)"))) << lines[12];
+}
+
+TEST_F(InScratchDirectory, AnExistingFolderIsUsed) {
+    dir.Write("log/older.log", "kept");
+    CComComm comm;
+    ASSERT_TRUE(comm.CreateLog());
+    EXPECT_EQ(LogFiles().size(), 2u);
+    EXPECT_EQ(ReadFileBytes(dir / "log/older.log"), "kept");
+}
+
+TEST_F(InScratchDirectory, NoLogWhenTheFolderCannotBeMade) {
+    dir.Write("log", "a file where the folder would go");
+    CComComm comm;
+    EXPECT_FALSE(comm.CreateLog());
+    const std::uint8_t byte = 0x55;
+    comm.LogData(&byte, 1); // writes nothing and must not fail
+    EXPECT_EQ(ReadFileBytes(dir / "log"), "a file where the folder would go");
+}
+
+} // namespace

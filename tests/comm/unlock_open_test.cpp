@@ -1,0 +1,131 @@
+#include "comm/com_comm.h"
+
+#include "device_simulator.h"
+#include "pseudo_terminal.h"
+#include "support/temp_dir.h"
+#include "support/virtual_comm_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using devsim::FaultAction;
+
+TEST(Unlock, ResultCodesAndCounter) {
+    const struct {
+        const char* name;
+        std::vector<devsim::Fault> faults;
+        int result;
+        int sentFrames;       // unlock request, then the key
+        std::uint8_t advance; // how far the counter moves
+    } cases[] = {
+        {"unlocked", {}, 0, 2, 4},
+        {"status byte of the key request is not looked at", {{0x2502, FaultAction::WrongStatus}}, 0, 2, 4},
+        {"no answer to the request", {{0x2502, FaultAction::NoAnswer}}, comm::kUnlockNoAnswer, 1, 1},
+        {"corrupted answer to the request",
+         {{0x2502, FaultAction::CorruptCheck}},
+         comm::kUnlockNoAnswer,
+         1,
+         1},
+        {"answer of 6 bytes", {{0x2502, FaultAction::ShortAnswer}}, comm::kUnlockRefused, 1, 1},
+        {"answer of 8 bytes", {{0x2502, FaultAction::LongAnswer}}, comm::kUnlockRefused, 1, 1},
+        {"key refused", {{0x2503, FaultAction::WrongStatus}}, comm::kUnlockRefused, 2, 3},
+        {"no answer to the key counts as accepted", {{0x2503, FaultAction::NoAnswer}}, 0, 2, 4},
+    };
+    for (const std::uint8_t start : {std::uint8_t{0}, std::uint8_t{253}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            devsim::PseudoTerminal pty;
+            devsim::DeviceScript script;
+            script.faults = c.faults;
+            devsim::DeviceSimulator sim(script);
+            sim.Start(pty.master());
+            VirtualCommClock clock;
+            CComComm comm(&clock);
+            ASSERT_TRUE(comm.Open(pty.portPath()));
+            for (int i = 0; i < start; ++i)
+                comm.AdvanceSequence();
+
+            EXPECT_EQ(comm.Unlock(), c.result);
+            EXPECT_EQ(comm.GetSequence(), static_cast<std::uint8_t>(start + c.advance));
+            EXPECT_EQ(clock.sleeps(), std::vector<std::uint32_t>{100}) << "the pause after the request";
+            sim.Stop();
+            const devsim::DeviceRecord record = sim.Record();
+            ASSERT_EQ(record.requests.size(), static_cast<std::size_t>(c.sentFrames));
+            EXPECT_EQ(record.requests[0].payload, (std::vector<std::uint8_t>{0x25, 0x02, 0x02}));
+            EXPECT_EQ(record.requests[0].sequence, static_cast<std::uint8_t>(start + 1));
+            if (c.sentFrames == 2) {
+                EXPECT_EQ(record.requests[1].payload,
+                          (std::vector<std::uint8_t>{0x25, 0x03, 0x02, 0x3C, 0xA5, 0x5A, 0xC3}));
+                EXPECT_EQ(record.requests[1].sequence, static_cast<std::uint8_t>(start + 3));
+            }
+            EXPECT_EQ(record.layoutErrors, 0);
+        }
+    }
+}
+
+class OpenWithResets : public ::testing::Test {
+protected:
+    // Lines the reset script has written into its working directory, waiting a while for the started
+    // scripts to have run (nobody waits for them).
+    std::string ScriptRuns(std::size_t expected) {
+        std::string runs;
+        for (int i = 0; i < 100; ++i) {
+            runs = Exists(program / "runs.txt") ? ReadFileBytes(program / "runs.txt") : "";
+            if (runs.size() >= expected * 4)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return runs;
+    }
+
+    TempDir program;
+    VirtualCommClock clock;
+};
+
+TEST_F(OpenWithResets, ThreeFailedAttemptsRunTheResetScriptThreeTimes) {
+    program.Write("reset.sh", "echo run >> runs.txt\n");
+    CComComm comm(&clock);
+    comm.SetProgramFolder(program.path());
+    EXPECT_FALSE(comm.Open(program / "no-such-port"));
+    EXPECT_EQ(clock.sleeps(), (std::vector<std::uint32_t>{2000, 2000, 2000}));
+    EXPECT_EQ(ScriptRuns(3), "run\nrun\nrun\n") << "run in the program folder, once after each attempt";
+}
+
+TEST_F(OpenWithResets, AMissingScriptLeavesOnlyTheWait) {
+    CComComm comm(&clock);
+    comm.SetProgramFolder(program.path());
+    EXPECT_FALSE(comm.Open(program / "no-such-port"));
+    EXPECT_EQ(clock.sleeps(), (std::vector<std::uint32_t>{2000, 2000, 2000}));
+}
+
+TEST_F(OpenWithResets, APortHeldElsewhereFailsAfterThreeAttempts) {
+    devsim::PseudoTerminal pty;
+    CComComm holder;
+    ASSERT_TRUE(holder.Open(pty.portPath()));
+    CComComm comm(&clock);
+    EXPECT_FALSE(comm.Open(pty.portPath()));
+    EXPECT_EQ(clock.sleeps().size(), 3u);
+
+    holder.Port().Close();
+    EXPECT_TRUE(comm.Open(pty.portPath()));
+    EXPECT_EQ(clock.sleeps().size(), 3u) << "a good first attempt makes no reset";
+}
+
+TEST_F(OpenWithResets, ResetPortClosesThePortAndWaits) {
+    program.Write("reset.sh", "echo run >> runs.txt\n");
+    devsim::PseudoTerminal pty;
+    CComComm comm(&clock);
+    comm.SetProgramFolder(program.path());
+    ASSERT_TRUE(comm.Open(pty.portPath()));
+    comm.ResetPort();
+    EXPECT_FALSE(comm.Port().IsOpen());
+    EXPECT_EQ(clock.sleeps(), std::vector<std::uint32_t>{2000});
+    EXPECT_EQ(ScriptRuns(1), "run\n");
+    EXPECT_TRUE(comm.Open(pty.portPath())) << "the port opens again after the reset";
+}
+
+} // namespace

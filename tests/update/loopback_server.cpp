@@ -1,0 +1,127 @@
+#include "loopback_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kReadLimitMs = 2000;
+
+} // namespace
+
+bool LoopbackPeer::Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(sent));
+    }
+    return true;
+}
+
+void LoopbackPeer::Pause(std::chrono::milliseconds time) {
+    std::unique_lock lock(m_server.m_mutex);
+    m_server.m_stopped.wait_for(lock, time, [this] { return m_server.m_stop.load(); });
+}
+
+LoopbackServer::LoopbackServer(Handler handler) : m_handler(std::move(handler)) {
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listen, 16) != 0 ||
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("loopback server: cannot listen");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Run(); });
+}
+
+LoopbackServer::~LoopbackServer() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_stopped.notify_all();
+    m_thread.join();
+    ::close(m_listen);
+}
+
+std::string LoopbackServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+std::vector<HttpRequest> LoopbackServer::Requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void LoopbackServer::Run() {
+    while (!m_stop) {
+        pollfd waiting{m_listen, POLLIN, 0};
+        if (::poll(&waiting, 1, 20) <= 0)
+            continue;
+        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        HttpRequest request;
+        if (ReadRequest(fd, request)) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_requests.push_back(request);
+            }
+            LoopbackPeer peer(*this, fd);
+            m_handler(request, peer);
+        }
+        ::shutdown(fd, SHUT_WR);
+        ::close(fd);
+    }
+}
+
+bool LoopbackServer::ReadRequest(int fd, HttpRequest& request) {
+    std::string data;
+    size_t headEnd = std::string::npos;
+    size_t wanted = 0;
+    char buffer[8192];
+    for (;;) {
+        if (headEnd == std::string::npos) {
+            headEnd = data.find("\r\n\r\n");
+            if (headEnd != std::string::npos) {
+                request.head = data.substr(0, headEnd + 2);
+                const size_t space = request.head.find(' ');
+                const size_t space2 = request.head.find(' ', space + 1);
+                request.method = request.head.substr(0, space);
+                request.target = request.head.substr(space + 1, space2 - space - 1);
+                std::string lower = request.head;
+                for (char& c : lower)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                const size_t length = lower.find("\r\ncontent-length:");
+                wanted = length == std::string::npos ? 0 : std::stoul(lower.substr(length + 17));
+            }
+        }
+        if (headEnd != std::string::npos && data.size() >= headEnd + 4 + wanted) {
+            request.body = data.substr(headEnd + 4, wanted);
+            return true;
+        }
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, kReadLimitMs) <= 0)
+            return false;
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return false;
+        data.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+std::string HttpAnswer(int status, const std::string& body, const std::string& extraHeaders) {
+    return "HTTP/1.1 " + std::to_string(status) +
+           " Status\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
+           extraHeaders + "\r\n" + body;
+}

@@ -1,0 +1,122 @@
+#include "update_fixture.h"
+
+#include "settings/ini_reader.h"
+
+#include <zlib.h>
+
+UpdateFixture::UpdateFixture(const std::string& updateConfig) {
+    dir.Write("langs/lang_en.ini", ReadFileBytes(std::string(FWTOOL_SOURCE_DIR) + "/data/langs/lang_en.ini"));
+    dir.Write("configs/UpdateService.ini", updateConfig);
+    ctx.m_strAppFolder = dir.path();
+    ctx.m_strLanguage = "en";
+    ctx.AttachWindow(&window);
+    ctx.m_nServiceConnectTimeoutSec = 2;
+    ctx.m_nServiceIoTimeoutSec = 1;
+    ctx.m_nDownloadConnectTimeoutMs = 2000;
+    ctx.m_nDownloadStallMs = 500;
+    ctx.m_systemCalls.isConnected = [this] { return connected; };
+    ctx.m_systemCalls.openFile = [this](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    ctx.m_systemCalls.endProcess = [this] { ++endCalls; };
+}
+
+std::string UpdateFixture::DefaultConfig() {
+    return std::string("[Service]\nsignKey=") + kTestSignKey + "\n";
+}
+
+std::string En(const std::string& section, const std::string& key) {
+    std::string text;
+    ReadIniString(std::string(FWTOOL_SOURCE_DIR) + "/data/langs/lang_en.ini", section, key, text);
+    return text;
+}
+
+std::string Envelope(const std::string& body, const std::string& envelopeNamespace) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<env:Envelope xmlns:env=\"" + envelopeNamespace +
+           "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:tns=\"" FWTOOL_TEST_SERVICE_NS
+           "\"><env:Body>" +
+           body + "</env:Body></env:Envelope>";
+}
+
+std::string SoapAnswer(const std::string& body, int status) {
+    return "HTTP/1.1 " + std::to_string(status) +
+           " Status\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string ElementText(const std::string& xml, const std::string& name) {
+    const std::string open = "<" + name + ">";
+    const size_t begin = xml.find(open);
+    if (begin == std::string::npos)
+        return {};
+    const size_t end = xml.find("</" + name + ">", begin);
+    return end == std::string::npos ? std::string()
+                                    : xml.substr(begin + open.size(), end - begin - open.size());
+}
+
+namespace {
+
+void Put16(std::string& out, unsigned value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+void Put32(std::string& out, unsigned long value) {
+    Put16(out, static_cast<unsigned>(value & 0xFFFF));
+    Put16(out, static_cast<unsigned>((value >> 16) & 0xFFFF));
+}
+
+} // namespace
+
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string out;
+    std::string central;
+    for (const auto& [name, data] : entries) {
+        const unsigned long crc =
+            crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        const unsigned long offset = out.size();
+        Put32(out, 0x04034b50);
+        Put16(out, 20);
+        Put16(out, 0);
+        Put16(out, 0); // stored
+        Put16(out, 0);
+        Put16(out, 0x21);
+        Put32(out, crc);
+        Put32(out, data.size());
+        Put32(out, data.size());
+        Put16(out, static_cast<unsigned>(name.size()));
+        Put16(out, 0);
+        out += name;
+        out += data;
+
+        Put32(central, 0x02014b50);
+        Put16(central, 20);
+        Put16(central, 20);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0x21);
+        Put32(central, crc);
+        Put32(central, data.size());
+        Put32(central, data.size());
+        Put16(central, static_cast<unsigned>(name.size()));
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put32(central, name.back() == '/' ? 0x10 : 0);
+        Put32(central, offset);
+        central += name;
+    }
+    const unsigned long centralOffset = out.size();
+    out += central;
+    Put32(out, 0x06054b50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, static_cast<unsigned>(entries.size()));
+    Put16(out, static_cast<unsigned>(entries.size()));
+    Put32(out, central.size());
+    Put32(out, centralOffset);
+    Put16(out, 0);
+    return out;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "support/recording_window.h"
+#include "support/temp_dir.h"
+#include "update/update_context.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+inline constexpr const char* kTestSignKey = "0123456789abcdef0123456789abcdef";
+inline constexpr const char* kServiceTarget = "/services/firmwareManagerService";
+inline constexpr const char* kSoap11Env = "http://schemas.xmlsoap.org/soap/envelope/";
+inline constexpr const char* kSoap12Env = "http://www.w3.org/2003/05/soap-envelope";
+
+// A program folder as an installation lays it out (English texts, update settings), with a context on it
+// whose window records everything and whose waits are short.
+struct UpdateFixture {
+    explicit UpdateFixture(const std::string& updateConfig = DefaultConfig());
+    static std::string DefaultConfig();
+
+    TempDir dir;
+    RecordingWindow window;
+    CUpdateContext ctx;
+    bool connected = true;
+    std::vector<std::string> opened;
+    int endCalls = 0;
+};
+
+// A text of the English language file.
+std::string En(const std::string& section, const std::string& key);
+
+// A SOAP envelope around the body's contents; the service's namespace is bound to the prefix "tns".
+std::string Envelope(const std::string& body, const std::string& envelopeNamespace = kSoap11Env);
+std::string SoapAnswer(const std::string& body, int status = 200);
+
+// The text of the first element of that local name; empty when absent.
+std::string ElementText(const std::string& xml, const std::string& name);
+
+// A ZIP archive of stored entries.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries);

@@ -1,0 +1,261 @@
+#include "loopback_server.h"
+#include "update_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+struct Published {
+    int type;
+    std::string versionNo;
+    int id;
+};
+
+std::string VersionsAnswer(const std::vector<Published>& all, int type) {
+    std::string items;
+    for (const Published& p : all)
+        if (p.type == type)
+            items += "<firmwareVersion><softName>pkg</softName><versionDetailId>" + std::to_string(p.id) +
+                     "</versionDetailId><versionNo>" + p.versionNo + "</versionNo></firmwareVersion>";
+    return SoapAnswer(
+        Envelope("<tns:queryFirmwareVersionsByPdtTypeIdResponse><return><code>0</code>"
+                 "<firmwareVersionList>" +
+                 items + "</firmwareVersionList></return></tns:queryFirmwareVersionsByPdtTypeIdResponse>"));
+}
+
+std::string TypesAnswer(const std::vector<int>& types) {
+    std::string items;
+    for (int t : types)
+        items += "<pdtType><pdtTypeId>" + std::to_string(t) + "</pdtTypeId></pdtType>";
+    return SoapAnswer(Envelope("<tns:queryPdtTypesResponse><return><code>0</code><pdtTypeList>" + items +
+                               "</pdtTypeList></return></tns:queryPdtTypesResponse>"));
+}
+
+const std::string kToolZip =
+    StoredZip({{"FIRMWARETOOL_setup.exe", "MZ new installer"}, {"notes.txt", "tool"}});
+const std::string kFirmwareZip =
+    StoredZip({{"DOWNLOAD.bin", "new image"}, {"DOWNLOAD.ini", "[Version]\nversion=V2.1.0\n"}});
+
+// The service and the download site of one run, on one loopback server.
+struct Site {
+    std::vector<int> types;
+    std::vector<Published> versions;
+    std::map<int, std::string> packages; // id -> archive; a missing id answers 404
+
+    void operator()(const HttpRequest& request, LoopbackPeer& peer) const {
+        if (request.method == "POST") {
+            if (request.body.find("queryPdtTypes>") != std::string::npos)
+                peer.Send(TypesAnswer(types));
+            else
+                peer.Send(VersionsAnswer(versions, std::stoi(ElementText(request.body, "pdtTypeId"))));
+            return;
+        }
+        const int id = std::stoi(request.target.substr(request.target.find('=') + 1));
+        const auto it = packages.find(id);
+        if (it == packages.end()) {
+            peer.Send(HttpAnswer(404, "gone"));
+            return;
+        }
+        peer.Send(
+            HttpAnswer(200, it->second,
+                       "Content-Disposition: attachment; filename=\"" + std::to_string(id) + ".zip\"\r\n"));
+    }
+};
+
+std::string W(const char* key) {
+    return En("WebInfo", key);
+}
+
+TEST(UpdateProcedure, Scenarios) {
+    const std::vector<std::string> queried = {W("Info_QueryInternetConnectStatus"),
+                                              W("Info_QueryProductInformation"),
+                                              W("Info_QueryProductInformationSuccess")};
+    const std::vector<std::string> toolFetched = {
+        W("Info_DownloadingFirmwareTool"), W("Info_DownloadFirmwareToolSuccessed"),
+        W("Info_UnzipFirmwareTooling"), W("Info_UnzipFirmwareToolComplete")};
+    const std::vector<std::string> firmwareFetched = {
+        W("Info_DownloadingFirmware"), W("Info_DownloadFirmwareSuccessed"), W("Info_UnzipFirmwareing"),
+        W("Info_UnzipFirmwareComplete")};
+    auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+
+    struct Case {
+        const char* name;
+        Site site;
+        VersionNumber tool;
+        VersionNumber firmware;
+        int answer = 1; // to the installation question
+        std::vector<std::string> stepStatuses = {};
+        std::vector<int> downloaded = {};
+        std::string summary = "";
+        bool asked = false;
+        std::map<std::string, std::string> files = {}; // below the program folder; "" = must not exist
+    };
+    const Case cases[] = {
+        {"both up to date",
+         {{465, 385}, {{465, "V1.2.10", 31}, {385, "V2.0.0", 41}}, {{31, kToolZip}, {41, kFirmwareZip}}},
+         {1, 3, 0},
+         {2, 0, 0},
+         1,
+         {},
+         {},
+         "1. " + W("Info_FirmwareToolIsNewest") + "\r\n2. " + W("Info_FirmwareIsNewest"),
+         false,
+         {{"Download/DOWNLOAD.bin", "old image"}, {"Packages", ""}}},
+        {"no tool version, newer firmware",
+         {{385}, {{385, "V2.1.0", 41}}, {{41, kFirmwareZip}}},
+         {1, 0, 0},
+         {2, 0, 0},
+         1,
+         firmwareFetched,
+         {41},
+         "1. " + W("Info_CanNotGetFirmwareTool") + "\r\n2. " + W("Info_FirmwareUpdateComplete") + "(V2.1.0)",
+         false,
+         {{"Packages/41.zip", kFirmwareZip},
+          {"Download/DOWNLOAD.bin", "new image"},
+          {"Download/DOWNLOAD.ini", "[Version]\nversion=V2.1.0\n"},
+          {"Download/keep.txt", "kept"},
+          {"Packages/DOWNLOAD.bin", ""}}},
+        {"installed tool absent: fetched whatever its version; Cancel",
+         {{465, 385}, {{465, "V0.0.1", 31}, {385, "V2.0.0", 41}}, {{31, kToolZip}}},
+         {0, 0, 7},
+         {2, 0, 0},
+         2,
+         toolFetched,
+         {31},
+         "1. " + W("Info_FirmwareToolUpdateComplete") + "(V0.0.1)\r\n2. " + W("Info_FirmwareIsNewest"),
+         true,
+         {{"Packages/FIRMWARETOOL_setup.exe", "MZ new installer"}, {"Packages/31.zip", kToolZip}}},
+        {"numbers not texts: 1.2.9 < 1.2.10; the newest of several",
+         {{465, 385},
+          {{465, "V1.2.10", 32}, {465, "V1.2.8", 30}, {465, "V1.2.10", 33}, {385, "V2.0.0", 41}},
+          {{32, kToolZip}}},
+         {1, 2, 9},
+         {2, 0, 0},
+         1,
+         toolFetched,
+         {32},
+         "1. " + W("Info_FirmwareToolUpdateComplete") + "(V1.2.10)\r\n2. " + W("Info_FirmwareIsNewest"),
+         true},
+        {"tool download fails, firmware still runs",
+         {{465, 385}, {{465, "V1.5.0", 31}, {385, "V2.1.0", 41}}, {{41, kFirmwareZip}}},
+         {1, 0, 0},
+         {2, 0, 0},
+         1,
+         join({{W("Info_DownloadingFirmwareTool"), W("Info_DownloadFirmwareToolFailed")}, firmwareFetched}),
+         {31, 41},
+         "1. " + W("Info_DownloadFirmwareToolFailed") + "\r\n2. " + W("Info_FirmwareUpdateComplete") +
+             "(V2.1.0)",
+         false},
+        {"firmware archive broken: the installed image stays",
+         {{385}, {{385, "V2.1.0", 41}}, {{41, kFirmwareZip.substr(0, kFirmwareZip.size() / 2)}}},
+         {1, 0, 0},
+         {2, 0, 0},
+         1,
+         {W("Info_DownloadingFirmware"), W("Info_DownloadFirmwareSuccessed"), W("Info_UnzipFirmwareing"),
+          W("Info_UnzipFirmwareFailed")},
+         {41},
+         "1. " + W("Info_CanNotGetFirmwareTool") + "\r\n2. " + W("Info_UnzipFirmwareFailed"),
+         false,
+         {{"Download/DOWNLOAD.bin", "old image"}, {"Download/DOWNLOAD.ini", "[Version]\nversion=V2.0.0\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server([&](const HttpRequest& r, LoopbackPeer& p) { c.site(r, p); });
+        UpdateFixture f;
+        f.dir.Write("Download/DOWNLOAD.bin", "old image");
+        f.dir.Write("Download/DOWNLOAD.ini", "[Version]\nversion=V2.0.0\n");
+        f.dir.Write("Download/keep.txt", "kept");
+        f.dir.Write("Packages/left-over/old.zip", "earlier run");
+        f.window.SetPopupAnswer(c.answer);
+        f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+        f.ctx.m_strDownloadUrl = server.Url("/dl?versionDetailId=");
+        f.ctx.m_toolVersion = c.tool;
+        f.ctx.m_strToolVersion = "installed tool";
+        f.ctx.m_firmwareVersion = c.firmware;
+        f.ctx.m_strFirmwareVersion = "installed firmware";
+
+        EXPECT_EQ(UpdateThreadProc(&f.ctx), 0);
+
+        std::vector<int> downloaded;
+        for (const HttpRequest& r : server.Requests())
+            if (r.method == "GET")
+                downloaded.push_back(std::stoi(r.target.substr(r.target.find('=') + 1)));
+        EXPECT_EQ(downloaded, c.downloaded);
+
+        std::string line = c.summary;
+        line.replace(line.find("\r\n"), 2, " ");
+        std::vector<std::string> expected = join({queried, c.stepStatuses, {line}});
+        std::vector<std::string> statuses;
+        for (const auto& s : f.window.statuses()) {
+            EXPECT_FALSE(s.popup) << s.text;
+            statuses.push_back(s.text);
+        }
+        EXPECT_EQ(statuses, expected);
+
+        const auto popups = f.window.popups();
+        ASSERT_EQ(popups.size(), c.asked ? 2u : 1u);
+        EXPECT_EQ(popups[0].nType, 1);
+        EXPECT_EQ(popups[0].strText, c.summary);
+        EXPECT_EQ(popups[0].strTitle, En("GUI", "app_FirmwareUpdateTool"));
+        EXPECT_EQ(popups[0].strOK, En("GUI", "button_OK"));
+        EXPECT_EQ(popups[0].strCancel, En("GUI", "button_Cancel"));
+        if (c.asked) {
+            EXPECT_EQ(popups[1].nType, 2);
+            EXPECT_EQ(popups[1].strText, W("Info_WhetherInstallFrimwareToolNow"));
+            EXPECT_EQ(f.ctx.m_strInstallerPath, f.dir / "Packages/FIRMWARETOOL_setup.exe");
+        }
+        // No trust settings here: no installer is ever started.
+        EXPECT_TRUE(f.opened.empty());
+        EXPECT_EQ(f.endCalls, 0);
+        EXPECT_EQ(f.window.buttonStates(), std::vector<bool>{true});
+        EXPECT_EQ(f.ctx.m_bJobRunning.load(), 0);
+        EXPECT_EQ(f.window.timerStarts().empty(), c.downloaded.empty());
+        if (!c.downloaded.empty()) {
+            EXPECT_FALSE(Exists(f.dir / "Packages/left-over")) << "the earlier run's packages stay";
+        }
+        for (const auto& [file, content] : c.files) {
+            if (content.empty())
+                EXPECT_FALSE(Exists(f.dir / file)) << file;
+            else
+                EXPECT_EQ(ReadFileBytes(f.dir / file), content) << file;
+        }
+    }
+}
+
+TEST(UpdateProcedure, FailedQueryEnablesTheButtonsBeforeItsMessage) {
+    UpdateFixture f;
+    f.connected = false;
+    EXPECT_EQ(UpdateThreadProc(&f.ctx), RESULT_NO_NETWORK);
+    EXPECT_EQ(f.window.buttonStates(), std::vector<bool>{true});
+    const auto statuses = f.window.statuses();
+    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(statuses[1], (RecordingWindow::Status{W("Info_NetworkNotConnected"), true}));
+    EXPECT_TRUE(f.window.popups().empty());
+}
+
+TEST(UpdateProcedure, SecondPressAppendsAndChoosesTheSame) {
+    Site site{{465}, {{465, "V1.1.0", 31}, {465, "V1.0.0", 30}}, {{31, kToolZip}}};
+    LoopbackServer server([&](const HttpRequest& r, LoopbackPeer& p) { site(r, p); });
+    UpdateFixture f;
+    f.window.SetPopupAnswer(2);
+    f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+    f.ctx.m_strDownloadUrl = server.Url("/dl?versionDetailId=");
+    f.ctx.m_toolVersion = {1, 0, 0};
+    ASSERT_EQ(UpdateThreadProc(&f.ctx), 0);
+    ASSERT_EQ(UpdateThreadProc(&f.ctx), 0);
+    EXPECT_EQ(f.ctx.m_toolVersionList.size(), 4u);
+    std::vector<std::string> targets;
+    for (const HttpRequest& r : server.Requests())
+        if (r.method == "GET")
+            targets.push_back(r.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"/dl?versionDetailId=31", "/dl?versionDetailId=31"}));
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "device_model.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace devsim {
+
+// Collects request frames from the host's bytes: 55 AA F0 F8, length, sequence, payload, check.
+class RequestParser {
+public:
+    // Takes one byte; true when it completed a frame, which is then in `frame`.
+    bool Feed(std::uint8_t byte, RequestFrame& frame, std::size_t& strayBytes);
+    bool Empty() const { return m_bytes.empty(); }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_expected = 0;
+};
+
+// Answer frame for a payload: 55 AA F8 F0, length, the request's sequence byte, payload, check.
+std::vector<std::uint8_t> BuildAnswerFrame(std::uint8_t sequence, const std::vector<std::uint8_t>& payload,
+                                           bool corruptCheck);
+
+// Plays the device on a descriptor that carries the host's bytes: the master of a pseudo-terminal, or any
+// other descriptor a caller hands over (it is not closed here). Runs on a thread of its own.
+class DeviceSimulator {
+public:
+    explicit DeviceSimulator(DeviceScript script);
+    ~DeviceSimulator();
+    DeviceSimulator(const DeviceSimulator&) = delete;
+    DeviceSimulator& operator=(const DeviceSimulator&) = delete;
+
+    void Start(int fd);
+    // Takes in what the host has already sent, then ends the thread.
+    void Stop();
+    DeviceRecord Record() const;
+    // Wall time the wire needed for every byte both ways, at the paced baud rate (10 bits a byte).
+    std::chrono::nanoseconds WireTime() const;
+
+private:
+    void Serve();
+    void TakeIn(const std::uint8_t* data, std::size_t length);
+    void Answer(const RequestFrame& frame);
+    LineView ReadLine() const;
+
+    DeviceModel m_model;
+    std::uint32_t m_paceBaud;
+    int m_fd = -1;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    RequestParser m_parser;
+    std::size_t m_strayBytes = 0;
+    std::uint64_t m_wireBytes = 0;
+    std::chrono::steady_clock::time_point m_frameStart{};
+    std::chrono::steady_clock::time_point m_wireFree{};
+};
+
+} // namespace devsim

@@ -1,0 +1,98 @@
+// devsim: plays the device on a pseudo-terminal until interrupted, then tells what it received.
+//
+//   devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] [--silence-after N]
+//
+// Each --mode gives the bytes of one mode-query answer after 61 14 (status, switch kind, ...), in the order
+// of the queries; e.g. "--mode 01,01 --mode 00,00" asks for a switch with a port reset, then reports ready.
+#include "device_simulator.h"
+#include "pseudo_terminal.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool ParseBytes(const char* text, std::vector<std::uint8_t>& out) {
+    out.clear();
+    std::string item;
+    for (const char* p = text;; ++p) {
+        if (*p == ',' || *p == '\0') {
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(item.c_str(), &end, 16);
+            if (item.empty() || *end != '\0' || value > 0xFF)
+                return false;
+            out.push_back(static_cast<std::uint8_t>(value));
+            item.clear();
+            if (*p == '\0')
+                return true;
+        } else {
+            item += *p;
+        }
+    }
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] "
+                         "[--silence-after N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    devsim::DeviceScript script;
+    std::vector<std::vector<std::uint8_t>> modes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "pty" && i == 1) {
+            continue;
+        } else if (arg == "--pace" && hasValue) {
+            script.paceBaud = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--mode" && hasValue) {
+            std::vector<std::uint8_t> bytes;
+            if (!ParseBytes(argv[++i], bytes))
+                return Usage();
+            modes.push_back(bytes);
+        } else if (arg == "--switch-status" && hasValue) {
+            script.switchStatus = static_cast<std::uint8_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--silence-after" && hasValue) {
+            script.silenceAfter = std::atoi(argv[++i]);
+        } else {
+            return Usage();
+        }
+    }
+    if (!modes.empty())
+        script.modeAnswers = modes;
+
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    devsim::PseudoTerminal pty;
+    if (!pty.ok()) {
+        std::fprintf(stderr, "devsim: no pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    devsim::DeviceSimulator simulator(script);
+    simulator.Start(pty.master());
+    std::printf("port: %s\n", pty.portPath().c_str());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&signals, &signal);
+    simulator.Stop();
+
+    const devsim::DeviceRecord record = simulator.Record();
+    std::printf("requests: %zu, stray bytes: %zu, sequence errors: %d, layout errors: %d\n",
+                record.requests.size(), record.strayBytes, record.sequenceErrors, record.layoutErrors);
+    if (record.headerSeen)
+        std::printf("image: %s, %u bytes, md5 %s, digest %s\n", record.fileName.c_str(), record.declaredSize,
+                    devsim::Md5Hex(record.image).c_str(), record.digestMatched ? "accepted" : "refused");
+    return 0;
+}

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr size_t kChunkSize = 10240;
+// What the socket is read with; the file and the progress still go by whole chunks.
+constexpr long kReceiveBufferSize = 128 * 1024;
 // Header values are read into a buffer of this size with its terminator; a longer value cannot be read.
 constexpr size_t kHeaderBufferSize = 260;
 constexpr const char* kUserAgent = "FirmwareUpdateTool";
@@ -41,6 +43,8 @@ public:
     // Ends the transfer once no body byte has arrived for the stall limit, counted from the start.
     static int OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
         auto* transfer = static_cast<CPackageTransfer*>(self);
+        if (transfer->m_ctx.m_bStopRequested)
+            return 1; // the tool is closing
         const auto now = std::chrono::steady_clock::now();
         if (received != transfer->m_lastReceived) {
             transfer->m_lastReceived = received;
@@ -97,6 +101,15 @@ private:
             return false;
         m_received += size;
         while (size > 0) {
+            // Whole chunks go to the file straight from the receive buffer; the rest waits for the next
+            // bytes.
+            if (m_chunkUsed == 0 && size >= kChunkSize) {
+                if (!WriteChunk(data, kChunkSize))
+                    return false;
+                data += kChunkSize;
+                size -= kChunkSize;
+                continue;
+            }
             const size_t take = std::min(size, kChunkSize - m_chunkUsed);
             std::copy(data, data + take, m_chunk.begin() + static_cast<std::ptrdiff_t>(m_chunkUsed));
             m_chunkUsed += take;
@@ -136,6 +149,8 @@ private:
         m_file = std::fopen(m_path.c_str(), "wb");
         if (!m_file)
             return false;
+        // Each chunk is one write of its own: no second copy, and a failed write shows at once.
+        std::setvbuf(m_file, nullptr, _IONBF, 0);
         m_expected = length;
 
         m_ctx.m_nProgressCount = 0;
@@ -154,8 +169,13 @@ private:
             return true;
         const size_t wanted = m_chunkUsed;
         m_chunkUsed = 0;
-        const size_t written = std::fwrite(m_chunk.data(), 1, wanted, m_file);
-        if (written != wanted)
+        return WriteChunk(m_chunk.data(), wanted);
+    }
+
+    // One chunk to the file, then its whole KiB to the progress counter.
+    bool WriteChunk(const char* data, size_t size) {
+        const size_t written = std::fwrite(data, 1, size, m_file);
+        if (written != size)
             return false;
         m_ctx.m_nProgressCount.fetch_add(static_cast<std::int32_t>(written >> 10));
         return true;
@@ -212,7 +232,7 @@ bool CUpdateContext::DownloadPackage(const std::string& url, const std::string& 
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CPackageTransfer::OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kChunkSize));
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kReceiveBufferSize));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CPackageTransfer::OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CPackageTransfer::OnBody);

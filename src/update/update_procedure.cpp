@@ -37,6 +37,8 @@ UpdateSystemCalls DefaultUpdateSystemCalls() {
 
 std::int32_t UpdateThreadProc(CUpdateContext* window) {
     const std::int32_t result = window->QueryServer();
+    if (result == 0 && window->m_bStopRequested)
+        return 0; // the tool is closing: no update starts
     if (result == 0) {
         window->ShowQueryResult(0);
         window->m_bJobRunning = 1;
@@ -54,8 +56,13 @@ void CUpdateContext::RunUpdate() {
     if (DirectoryExists(packages))
         DeleteDirectoryTree(packages);
 
+    // A close confirmed by the user ends the run at the next step, without summary or question.
     const bool toolDone = UpdateFirmwareTool(m_strDownloadUrl, packages);
+    if (m_bStopRequested)
+        return;
     const bool firmwareDone = UpdateFirmware(m_strDownloadUrl, packages);
+    if (m_bStopRequested)
+        return;
 
     std::string summary = "1. ";
     summary += StepSummary(ToolTexts(), toolDone, m_bToolIsNewest, m_nToolFailure, m_strToolVersion);

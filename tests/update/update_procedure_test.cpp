@@ -259,3 +259,38 @@ TEST(UpdateProcedure, SecondPressAppendsAndChoosesTheSame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(UpdateProcedure, ClosingTheToolEndsTheRunAtTheNextStep) {
+    Site site{{465, 385}, {{465, "V9.0.0", 31}, {385, "V9.0.0", 41}}, {{41, kFirmwareZip}}};
+    const std::string body(50000, 'z');
+    UpdateFixture f;
+    f.ctx.m_nDownloadStallMs = 60000; // only the close may end the stalled download
+    LoopbackServer server([&](const HttpRequest& r, LoopbackPeer& p) {
+        if (r.method == "GET" && r.target.ends_with("=31")) {
+            p.Send("HTTP/1.1 200 OK\r\nContent-Length: 50000\r\nContent-Disposition: attachment; "
+                   "filename=\"t.zip\"\r\n\r\n" +
+                   body.substr(0, 20000));
+            f.ctx.m_bStopRequested = true; // the user confirmed the exit mid-download
+            p.Pause(std::chrono::seconds(30));
+            return;
+        }
+        site(r, p);
+    });
+    f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+    f.ctx.m_strDownloadUrl = server.Url("/dl?versionDetailId=");
+    f.ctx.m_toolVersion = {1, 0, 0};
+    f.ctx.m_firmwareVersion = {1, 0, 0};
+    EXPECT_EQ(UpdateThreadProc(&f.ctx), 0);
+    EXPECT_EQ(f.ctx.m_bJobRunning.load(), 0);
+    EXPECT_TRUE(f.window.popups().empty());
+    std::vector<std::string> targets;
+    for (const HttpRequest& r : server.Requests())
+        if (r.method == "GET")
+            targets.push_back(r.target);
+    EXPECT_EQ(targets, std::vector<std::string>{"/dl?versionDetailId=31"}); // the firmware step never ran
+    EXPECT_EQ(f.ctx.m_nToolFailure, FAIL_DOWNLOAD);
+}
+
+} // namespace

@@ -43,6 +43,8 @@ public:
 
     std::function<int(TestWindow&)> discover = [](TestWindow&) { return 0; };
     std::function<void(TestWindow&)> job = [](TestWindow& w) { w.m_bJobRunning = 0; };
+    // Without one, the update button runs the real update worker.
+    std::function<void(TestWindow&)> updateJob;
     std::atomic<int> discoveries{0};
     std::atomic<int> installs{0};
     bool logCreated = true;
@@ -61,7 +63,12 @@ protected:
     bool CreateCommLog() override { return logCreated; }
     bool WatchDeviceChanges() override { return false; }
     void RunProgrammingJob() override { job(*this); }
-    void RunUpdateJob() override { job(*this); }
+    void RunUpdateJob() override {
+        if (updateJob)
+            updateJob(*this);
+        else
+            CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunUpdateJob();
+    }
 
 private:
     std::string m_language;

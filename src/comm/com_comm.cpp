@@ -145,6 +145,9 @@ int CComComm::ReceiveFrame(std::uint8_t* answer) {
                 return TakeFrame(answer);
             last = m_pClock->TickCount();
             anyByte = true;
+            // The whole wait bounds a device that never stops sending as well as one that stays silent.
+            if (last - start >= kAnswerWaitMs)
+                return 0;
             continue;
         }
         const std::uint32_t now = m_pClock->TickCount();

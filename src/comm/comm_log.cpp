@@ -50,7 +50,8 @@ bool CComComm::CreateLog() {
         return false;
     if (m_pLogFile)
         std::fclose(m_pLogFile);
-    m_pLogFile = std::fopen((folder + "/" + name).c_str(), "w");
+    // Not inherited by the reset script the protocol starts.
+    m_pLogFile = std::fopen((folder + "/" + name).c_str(), "we");
     return m_pLogFile != nullptr;
 }
 

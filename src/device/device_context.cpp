@@ -1,6 +1,7 @@
 #include "device/device_context.h"
 
 #include "device/device_identity.h"
+#include "device/device_scan.h"
 #include "device/unzip.h"
 #include "platform/device_list.h"
 #include "platform/file_system.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kPortClass = "Ports";
 constexpr const char* kDefaultHardwareId = "USB\\VID_0483&PID_6666";
 constexpr const char* kDriverFolder = "/driver";
 constexpr const char* kDriverArchive = "/driver/signed_driver.zip";
@@ -28,26 +28,11 @@ int CDeviceContext::FindDevicePort() {
     std::vector<platform::DeviceInfo> devices;
     if (!platform::ListPresentDevices(devices))
         return 0;
-    for (const platform::DeviceInfo& device : devices) {
-        if (!device.className)
-            continue;
-        if (device.instanceId) {
-            const std::string id = ToUpperAscii(*device.instanceId);
-            if (IsInterfaceInstanceId(id)) {
-                m_bDeviceSeen = 1;
-                const size_t cut = id.rfind('\\');
-                m_strHardwareId = cut == std::string::npos ? std::string() : id.substr(0, cut);
-            }
-        }
-        if (*device.className != kPortClass || !device.classHasDescription || !device.friendlyName)
-            continue;
-        // A port counts by its friendly name alone, whoever made the device.
-        if (HasPortMarker(*device.friendlyName)) {
-            SetComPort(PortNameOf(*device.friendlyName));
-            return 1;
-        }
-    }
-    return 0;
+    const DeviceScanResult scan = ScanDeviceList(devices, m_strHardwareId);
+    m_bDeviceSeen = scan.deviceSeen;
+    if (scan.found == 1)
+        SetComPort(scan.port);
+    return scan.found;
 }
 
 int CDeviceContext::InstallDeviceDriver() {

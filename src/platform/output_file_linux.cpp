@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 // Read without changing it: setting the mask to read it back would race with other threads creating files.
-mode_t CurrentUmask() {
+mode_t ReadUmask() {
     std::string status;
     if (ReadWholeFile("/proc/self/status", status)) {
         const size_t at = status.find("Umask:");
@@ -21,6 +21,12 @@ mode_t CurrentUmask() {
             return static_cast<mode_t>(std::strtoul(status.c_str() + at + 6, nullptr, 8)) & 0777;
     }
     return 022;
+}
+
+// The tool never changes its mask, so it is read once.
+mode_t CurrentUmask() {
+    static const mode_t mask = ReadUmask();
+    return mask;
 }
 
 } // namespace

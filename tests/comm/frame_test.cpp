@@ -235,3 +235,78 @@ TEST(Transact, CounterWrapsAt256) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Transact, ScriptedDeviceFaults) {
+    using devsim::FaultAction;
+    const struct {
+        const char* name;
+        devsim::DeviceScript script;
+        std::vector<int> results; // of three mode queries in a row
+    } cases[] = {
+        {"late answer, well within the wait",
+         [] {
+             devsim::DeviceScript s;
+             s.faults.push_back({0x2114, FaultAction::Delay, 2, 1, -1, 60});
+             return s;
+         }(),
+         {4, 4, 4}},
+        {"silent after two requests",
+         [] {
+             devsim::DeviceScript s;
+             s.silenceAfter = 2;
+             return s;
+         }(),
+         {4, 4, comm::kNoAnswer}},
+        {"corrupted check byte",
+         [] {
+             devsim::DeviceScript s;
+             s.faults.push_back({0x2114, FaultAction::CorruptCheck, 1, 1});
+             return s;
+         }(),
+         {comm::kNoAnswer, 4, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        devsim::PseudoTerminal pty;
+        devsim::DeviceSimulator sim(c.script);
+        sim.Start(pty.master());
+        VirtualCommClock clock;
+        CComComm comm(&clock);
+        ASSERT_TRUE(comm.Open(pty.portPath()));
+        std::uint8_t answer[comm::kAnswerBufferSize] = {};
+        const std::uint8_t query[] = {0x21, 0x14};
+        std::vector<int> results;
+        for (int i = 0; i < 3; ++i)
+            results.push_back(comm.Transact(query, 2, answer));
+        EXPECT_EQ(results, c.results);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Each look at the clock finds 200 ms more gone, as on a slow line carrying an endless stream.
+class FastClock : public VirtualCommClock {
+public:
+    std::uint32_t TickCount() override {
+        Advance(200);
+        return VirtualCommClock::TickCount();
+    }
+};
+
+TEST(ReceiveFrame, ADeviceThatNeverStopsSendingStillEndsTheWait) {
+    PtyPeer peer;
+    FastClock clock;
+    CComComm comm(&clock);
+    ASSERT_TRUE(comm.Open(peer.pty.portPath()));
+    peer.Send(std::vector<std::uint8_t>(3000, 0x00));
+    ASSERT_EQ(comm.Port().WaitReadable(1000), platform::PortWait::Readable);
+    std::uint8_t answer[comm::kAnswerBufferSize];
+    EXPECT_EQ(comm.ReceiveFrame(answer), 0);
+    EXPECT_EQ(comm.Port().WaitReadable(0), platform::PortWait::Readable) << "the wait ran on past its 10 s";
+}
+
+} // namespace

@@ -188,6 +188,12 @@ TEST_F(Discovery, MonitorSeesAddAndRemove) {
     EXPECT_FALSE(monitor.DrainChanges()) << "drained in one call";
     EXPECT_EQ(context.FindDevicePort(), 1);
 
+    // Driver binding alone does not change the device tree; a change event does.
+    bed->Announce(usb, "bind");
+    EXPECT_FALSE(ChangesWithin(monitor, std::chrono::milliseconds(200)));
+    bed->Announce(usb, "change");
+    EXPECT_TRUE(ChangesWithin(monitor, std::chrono::seconds(2)));
+
     bed->Remove(usb);
     EXPECT_TRUE(ChangesWithin(monitor, std::chrono::seconds(2)));
     EXPECT_EQ(context.FindDevicePort(), 0);

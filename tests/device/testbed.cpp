@@ -65,6 +65,10 @@ std::string Testbed::AddTty(const std::string& name, const std::string& parent) 
                "\nE: MAJOR=166\nE: MINOR=" + number + "\nA: dev=166:" + number + "\n");
 }
 
+void Testbed::Announce(const std::string& syspath, const std::string& action) {
+    umockdev_testbed_uevent(m_testbed, syspath.c_str(), action.c_str());
+}
+
 void Testbed::Remove(const std::string& syspath) {
     umockdev_testbed_uevent(m_testbed, syspath.c_str(), "remove");
     umockdev_testbed_remove_device(m_testbed, syspath.c_str());

@@ -21,6 +21,8 @@ public:
     // A serial port below a device (or on its own with an empty parent), its node backed by a
     // pseudo-terminal.
     std::string AddTty(const std::string& name, const std::string& parent);
+    // Announces an event of the device ("change", "bind", ...) without altering it.
+    void Announce(const std::string& syspath, const std::string& action);
     // Announces the removal, then takes the device and its children away.
     void Remove(const std::string& syspath);
     // A file below the fake /sys, with its folders.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // A protocol clock whose time passes only when the protocol sleeps or waits in vain: a wait for the port
@@ -17,6 +19,9 @@ public:
 
     std::uint32_t TickCount() override { return m_now.load(); }
     void Sleep(std::uint32_t ms) override {
+        // A sliver of the pause really passes, so that the peer takes in what was sent before it (a reopened
+        // pseudo-terminal's purge would otherwise discard bytes the peer has not read yet).
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint32_t>(ms / 40, 50)));
         m_now += ms;
         std::lock_guard lock(m_mutex);
         m_sleeps.push_back(ms);

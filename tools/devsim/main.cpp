@@ -1,11 +1,16 @@
 // devsim: plays the device on a pseudo-terminal until interrupted, then tells what it received.
 //
 //   devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] [--silence-after N]
+//   devsim testbed [options as above] -- COMMAND [ARGS...]
+//
+// The testbed form runs the command in a umockdev testbed where the device is plugged in as the USB device
+// 0483:6666 "VELMOR Virtual COM Port" with its port /dev/ttyACM0, and ends with the command's exit status.
 //
 // Each --mode gives the bytes of one mode-query answer after 61 14 (status, switch kind, ...), in the order
 // of the queries; e.g. "--mode 01,01 --mode 00,00" asks for a switch with a port reset, then reports ready.
 #include "device_simulator.h"
 #include "pseudo_terminal.h"
+#include "testbed_mode.h"
 
 #include <csignal>
 #include <cstdio>
@@ -34,9 +39,19 @@ bool ParseBytes(const char* text, std::vector<std::uint8_t>& out) {
     }
 }
 
+void PrintRecord(const devsim::DeviceRecord& record) {
+    std::printf("requests: %zu, stray bytes: %zu, sequence errors: %d, layout errors: %d\n",
+                record.requests.size(), record.strayBytes, record.sequenceErrors, record.layoutErrors);
+    if (record.headerSeen)
+        std::printf("image: %s, %u bytes, md5 %s, digest %s\n", record.fileName.c_str(), record.declaredSize,
+                    devsim::Md5Hex(record.image).c_str(), record.digestMatched ? "accepted" : "refused");
+    std::fflush(stdout);
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] "
-                         "[--silence-after N]\n");
+                         "[--silence-after N]\n"
+                         "       devsim testbed [options] -- COMMAND [ARGS...]\n");
     return 2;
 }
 
@@ -45,11 +60,18 @@ int Usage() {
 int main(int argc, char** argv) {
     devsim::DeviceScript script;
     std::vector<std::vector<std::uint8_t>> modes;
+    bool testbed = false;
+    std::vector<std::string> command;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "pty" && i == 1) {
             continue;
+        } else if (arg == "testbed" && i == 1) {
+            testbed = true;
+        } else if (arg == "--" && testbed) {
+            command.assign(argv + i + 1, argv + argc);
+            break;
         } else if (arg == "--pace" && hasValue) {
             script.paceBaud = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--mode" && hasValue) {
@@ -67,6 +89,14 @@ int main(int argc, char** argv) {
     }
     if (!modes.empty())
         script.modeAnswers = modes;
+    if (testbed) {
+        if (command.empty())
+            return Usage();
+        devsim::DeviceRecord record;
+        const int status = devsim::RunInTestbed(script, command, record);
+        PrintRecord(record);
+        return status;
+    }
 
     sigset_t signals;
     sigemptyset(&signals);
@@ -88,11 +118,6 @@ int main(int argc, char** argv) {
     sigwait(&signals, &signal);
     simulator.Stop();
 
-    const devsim::DeviceRecord record = simulator.Record();
-    std::printf("requests: %zu, stray bytes: %zu, sequence errors: %d, layout errors: %d\n",
-                record.requests.size(), record.strayBytes, record.sequenceErrors, record.layoutErrors);
-    if (record.headerSeen)
-        std::printf("image: %s, %u bytes, md5 %s, digest %s\n", record.fileName.c_str(), record.declaredSize,
-                    devsim::Md5Hex(record.image).c_str(), record.digestMatched ? "accepted" : "refused");
+    PrintRecord(simulator.Record());
     return 0;
 }

@@ -1,0 +1,34 @@
+#include "device/device_scan.h"
+
+#include "device/device_identity.h"
+
+namespace {
+
+constexpr const char* kPortClass = "Ports";
+
+} // namespace
+
+DeviceScanResult ScanDeviceList(const std::vector<platform::DeviceInfo>& devices, std::string& hardwareId) {
+    DeviceScanResult result;
+    for (const platform::DeviceInfo& device : devices) {
+        if (!device.className)
+            continue;
+        if (device.instanceId) {
+            const std::string id = ToUpperAscii(*device.instanceId);
+            if (IsInterfaceInstanceId(id)) {
+                result.deviceSeen = 1;
+                const size_t cut = id.rfind('\\');
+                hardwareId = cut == std::string::npos ? std::string() : id.substr(0, cut);
+            }
+        }
+        if (*device.className != kPortClass || !device.classHasDescription || !device.friendlyName)
+            continue;
+        // A port counts by its friendly name alone, whoever made the device.
+        if (HasPortMarker(*device.friendlyName)) {
+            result.found = 1;
+            result.port = PortNameOf(*device.friendlyName);
+            return result;
+        }
+    }
+    return result;
+}

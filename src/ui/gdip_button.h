@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QImage>
+
+// A picture button drawn from PNG pictures with a centred caption. Its state pictures (normal, pressed,
+// hot, disabled, and the alternate ones) are built once, at the first painting, so hovering and pressing
+// only copy a finished picture.
+class CGdipButton : public QAbstractButton {
+public:
+    enum class Picture { Normal, Pressed, Hot, Disabled, Alternate, AlternatePressed, AlternateHot };
+
+    explicit CGdipButton(QWidget* parent = nullptr);
+
+    void SetCaption(const QString& caption);
+    void SetCaptionFont(const QString& face, int height, int weight);
+    void SetCaptionColor(const QColor& colour) { m_crCaption = colour; }
+    bool LoadStdImage(int pngId);
+    bool LoadAltImage(int pngId, bool hasAlternate = true);
+    // disabled: 0 or 1; alternate: 0 or 2. Redraws the button.
+    void SetLookState(int disabled, int alternate);
+
+    // What the next painting shows, and in which colour the caption is drawn.
+    Picture CurrentPicture() const;
+    QColor CurrentCaptionColor() const;
+    bool IsHot() const { return m_bHot; }
+    // The finished picture of a state (built on first use).
+    const QImage& StatePicture(Picture picture);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void BuildStatePictures();
+
+    QImage m_imgStd;
+    QImage m_imgAlt;
+    bool m_bHasAlternate = false;
+    bool m_bBuilt = false;
+    QImage m_states[7];
+    QColor m_crCaption{0, 0, 0};
+    int m_nDisabled = 0;
+    int m_nAlternate = 0;
+    bool m_bHot = false;
+};
+
+// The picture transformations of the button's states.
+QImage ShiftedPicture(const QImage& source);
+QImage BrightenedPicture(const QImage& source);
+QImage GreyPicture(const QImage& source);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "settings/tool_window.h"
+#include "ui/window_drag.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QImage>
+
+class QLabel;
+class CGdipButton;
+
+// The tool's own message box: a title line, a centred message and OK (and Cancel) picture buttons on a
+// picture background. Returns 1 for OK; 2 for Cancel, Escape or a close request.
+class PopupBox : public QDialog {
+public:
+    explicit PopupBox(QWidget* owner);
+
+    // Only types 1 and 2 exist; callers refuse any other before building a box.
+    static bool IsKnownType(int nType) { return nType == 1 || nType == 2; }
+
+    void SetPopupInfo(const __TagPopupBoxInfo& info);
+    int DoModal();
+    // Lays the box out as DoModal would show it, without running it.
+    void Prepare();
+
+    __TagPopupBoxInfo m_info;
+    QColor m_crTitleText{200, 200, 200};
+    QColor m_crButtonText{255, 255, 255};
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    CWindowDrag m_drag{this};
+    QImage m_bmpBackground;
+    QLabel* m_pTitle;
+    QLabel* m_pMessage;
+    CGdipButton* m_pOK;
+    CGdipButton* m_pCancel;
+    bool m_bPrepared = false;
+};

@@ -1,0 +1,394 @@
+#include "ui/gdip_button.h"
+#include "ui/popup_box.h"
+#include "ui/style_progress.h"
+#include "ui_test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::string StatusText(TestWindow& w) {
+    return w.m_editStatus->toPlainText().toStdString();
+}
+
+void Send(QWidget* to, QEvent::Type type, QPoint global, Qt::MouseButtons held) {
+    QMouseEvent e(type, to->mapFromGlobal(global), global,
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+}
+
+TEST(MainWindow, PlacesEveryControlAndTakesItsTextsFromTheLanguageFile) {
+    struct Case {
+        const char* language;
+        const char* screenshot;
+    };
+    for (const Case& c : {Case{"en", "idle_en"}, Case{"cn", "idle_cn"}}) {
+        SCOPED_TRACE(c.language);
+        TestWindow w(c.language);
+        w.OnInitDialog();
+        w.show();
+        EXPECT_EQ(w.size(), QSize(800, 600));
+        EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(w.m_staticTitle->geometry(), QRect(35, 45, 730, 40));
+        EXPECT_EQ(w.m_btnProgram->geometry(), QRect(32, 220, 338, 157));
+        EXPECT_EQ(w.m_btnUpdate->geometry(), QRect(420, 212, 338, 63));
+        EXPECT_EQ(w.m_btnExit->geometry(), QRect(420, 320, 338, 63));
+        EXPECT_EQ(w.m_progress->geometry(), QRect(32, 460, 770, 40));
+        EXPECT_EQ(w.m_editStatus->geometry(), QRect(32, 520, 725, 80));
+
+        const std::string title = w.GetLangText("GUI", "app_FirmwareUpdateTool");
+        const std::string version = w.m_strToolVersion;
+        EXPECT_EQ(w.windowTitle().toStdString(), title + "(" + version + ")");
+        EXPECT_EQ(w.m_staticTitle->text().toStdString(), title + "(" + version + ")");
+        EXPECT_EQ(w.m_btnProgram->text().toStdString(), w.GetLangText("GUI", "button_ProgramFirmware"));
+        EXPECT_EQ(w.m_btnUpdate->text().toStdString(), w.GetLangText("GUI", "button_NewVersionQuery"));
+        EXPECT_EQ(w.m_btnExit->text().toStdString(), w.GetLangText("GUI", "button_Exit"));
+        if (std::string(c.language) == "cn") {
+            // The Chinese file is a different file: its texts are not the English ones.
+            EXPECT_NE(w.m_btnExit->text(), QStringLiteral("Exit"));
+            EXPECT_TRUE(std::any_of(title.begin(), title.end(), [](char ch) { return ch & 0x80; }));
+        } else {
+            EXPECT_EQ(w.m_btnExit->text(), QStringLiteral("Exit"));
+        }
+        EXPECT_NE(StatusText(w).find(version), std::string::npos) << "the version line is in the status box";
+        EXPECT_EQ(w.m_progress->GetPos(), 0);
+        // At start the device search ran once and, finding nothing, the driver installation was tried.
+        EXPECT_EQ(w.discoveries, 1);
+        EXPECT_EQ(w.installs, 1);
+        SaveScreenshot(w.grab().toImage(), c.screenshot);
+    }
+}
+
+TEST(MainWindow, ReportsALogFileThatCannotBeCreated) {
+    TestWindow w;
+    w.logCreated = false;
+    std::string shown;
+    AnswerNextPopup(1, [&](PopupBox& box) { shown = box.m_info.strText; });
+    w.OnInitDialog();
+    EXPECT_EQ(shown, w.GetLangText("ProgramInfo", "Info_CreateLogFileError"));
+    EXPECT_EQ(StatusText(w), shown);
+}
+
+TEST(MainWindow, DisabledLookAndItsReturn) {
+    TestWindow w;
+    w.OnInitDialog();
+    w.show();
+    w.EnableJobButtons(false);
+    for (CGdipButton* b : {w.m_btnProgram, w.m_btnUpdate}) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->CurrentPicture(), CGdipButton::Picture::Disabled);
+        EXPECT_EQ(b->CurrentCaptionColor(), QColor(128, 128, 128));
+        const QImage shot = b->grab().toImage();
+        const QRgb c = shot.pixel(12, b->height() / 2);
+        EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) << "grey picture";
+    }
+    EXPECT_TRUE(w.m_btnExit->isEnabled());
+    EXPECT_EQ(w.m_btnExit->CurrentPicture(), CGdipButton::Picture::Normal);
+    SaveScreenshot(w.grab().toImage(), "buttons_disabled");
+
+    w.EnableJobButtons(true);
+    for (CGdipButton* b : {w.m_btnProgram, w.m_btnUpdate, w.m_btnExit}) {
+        EXPECT_TRUE(b->isEnabled());
+        EXPECT_EQ(b->CurrentPicture(), CGdipButton::Picture::Normal);
+        EXPECT_EQ(b->CurrentCaptionColor(), QColor(200, 200, 200));
+        const QRgb c = b->grab().toImage().pixel(12, b->height() / 2);
+        EXPECT_GT(qRed(c), qGreen(c) + 40) << "red picture";
+    }
+}
+
+TEST(MainWindow, TimerShowsHundredsWithinTheRangeAndEndsTheJob) {
+    struct Case {
+        const char* name;
+        int upper;
+        std::uint32_t count;
+        int running;
+        int pos;
+        bool timerRuns, buttonsEnabled;
+    };
+    const Case cases[] = {
+        {"above the range", 2, 250, 1, 2, true, false},
+        {"below one hundred", 100, 99, 1, 0, true, false},
+        {"inside the range", 100, 4321, 1, 43, true, false},
+        {"counter past 2^31", 100, 0xFFFFFFFFu, 1, 100, true, false},
+        {"job ended", 100, 5000, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow w;
+        w.OnInitDialog();
+        w.EnableJobButtons(false);
+        w.SetProgressRange(0, c.upper);
+        w.m_timer.start(1000);
+        w.m_nProgressCount = static_cast<std::int32_t>(c.count);
+        w.m_bJobRunning = c.running;
+        w.OnTimer();
+        EXPECT_EQ(w.m_progress->GetPos(), c.pos);
+        EXPECT_EQ(w.m_timer.isActive(), c.timerRuns);
+        EXPECT_EQ(w.m_btnProgram->isEnabled(), c.buttonsEnabled);
+        EXPECT_EQ(w.m_btnUpdate->isEnabled(), c.buttonsEnabled);
+        w.m_timer.stop();
+    }
+}
+
+TEST(MainWindow, KeepsOnlyTheLastStatusFromAnyThread) {
+    TestWindow w;
+    w.OnInitDialog();
+    w.ShowStatus("first", false);
+    w.ShowStatus("second", false);
+    EXPECT_EQ(StatusText(w), "second");
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        w.ShowStatus("from the worker, first", false);
+        w.ShowStatus("from the worker, second", false);
+        done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(StatusText(w), "from the worker, second");
+}
+
+TEST(MainWindow, PopupFromAWorkerHoldsTheWorkerUntilClosed) {
+    TestWindow w;
+    w.OnInitDialog();
+    w.show();
+    std::atomic<bool> returned{false};
+    bool heldWhileShown = false;
+    __TagPopupBoxInfo shown;
+    bool onWindowThread = false;
+    AnswerNextPopup(1, [&](PopupBox& box) {
+        // The box runs on the window's thread; the worker is still inside its call.
+        QTest::qWait(50);
+        heldWhileShown = !returned.load();
+        shown = box.m_info;
+        onWindowThread = box.thread() == w.thread();
+    });
+    std::thread worker([&] {
+        w.ShowStatus("Line one\\nLine two", true);
+        returned = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_TRUE(heldWhileShown);
+    EXPECT_TRUE(onWindowThread);
+    EXPECT_EQ(shown.nType, 1);
+    EXPECT_EQ(shown.strText, "Line one\nLine two");
+    EXPECT_EQ(shown.strTitle, w.GetLangText("GUI", "app_FirmwareUpdateTool"));
+    EXPECT_EQ(shown.strOK, w.GetLangText("GUI", "button_OK"));
+    EXPECT_EQ(StatusText(w), "Line one\\nLine two");
+}
+
+TEST(MainWindow, RefusesMessageBoxesOfUnknownType) {
+    TestWindow w;
+    w.OnInitDialog();
+    __TagPopupBoxInfo info;
+    info.nType = 3;
+    EXPECT_EQ(w.PopupBox(info), 2);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(MainWindow, ExitQuestionFromEscapeExitAndCloseRequest) {
+    struct Case {
+        const char* name;
+        std::function<void(TestWindow&)> ask;
+        int answer;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"Escape, Cancel", [](TestWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }, 2, false},
+        {"Escape, Escape", [](TestWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }, 0, false},
+        {"Exit button, OK", [](TestWindow& w) { w.m_btnExit->click(); }, 1, true},
+        {"close request, OK", [](TestWindow& w) { w.close(); }, 1, true},
+        {"close request, Cancel", [](TestWindow& w) { w.close(); }, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow w;
+        w.OnInitDialog();
+        w.setResult(0);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        std::string question;
+        AnswerNextPopup(c.answer, [&](PopupBox& box) { question = box.m_info.strText; });
+        c.ask(w);
+        EXPECT_TRUE(WaitUntil([&] { return !question.empty(); }));
+        EXPECT_EQ(question, w.GetLangText("GUI", "tip_ConfirmExit"));
+        EXPECT_EQ(w.isVisible(), !c.ends);
+        EXPECT_EQ(w.result(), c.ends ? 2 : 0);
+    }
+}
+
+TEST(MainWindow, ExitWhileAJobRunsStopsAndWaitsForIt) {
+    TestWindow w;
+    std::atomic<bool> jobEnded{false};
+    std::atomic<int> statusesAfterStop{0};
+    w.discover = [](TestWindow& self) {
+        self.SetComPort("/dev/ttyACM0");
+        self.m_bDeviceSeen = 1;
+        return 1;
+    };
+    w.job = [&](TestWindow& self) {
+        // A job that reports as often as it can until it is asked to stop.
+        while (!self.m_bStopRequested.load())
+            self.ShowStatus("working", false);
+        self.ShowStatus("stopped", true);
+        self.EnableJobButtons(true);
+        ++statusesAfterStop;
+        self.m_bJobRunning = 0;
+        jobEnded = true;
+    };
+    w.OnInitDialog();
+    w.show();
+    w.m_btnProgram->click();
+    EXPECT_EQ(w.m_bJobRunning.load(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return StatusText(w) == "working"; }));
+    AnswerNextPopup(1);
+    w.m_btnExit->click();
+    EXPECT_TRUE(jobEnded.load()) << "the window waited for the job";
+    EXPECT_EQ(statusesAfterStop.load(), 1);
+    EXPECT_EQ(StatusText(w), "working") << "nothing the job said after the stop reached the window";
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(MainWindow, ProgrammingWithoutDeviceTellsAndGivesTheButtonsBack) {
+    TestWindow w;
+    w.OnInitDialog();
+    w.show();
+    std::vector<std::string> seen;
+    std::string popupText;
+    bool disabledWhileAsking = false;
+    AnswerNextPopup(1, [&](PopupBox& box) {
+        popupText = box.m_info.strText;
+        disabledWhileAsking = !w.m_btnProgram->isEnabled() && !w.m_btnUpdate->isEnabled();
+        SaveScreenshot(GrabWithPopup(w, &box), "no_device_en");
+    });
+    const int installsBefore = w.installs;
+    w.m_btnProgram->click();
+    EXPECT_EQ(popupText, w.GetLangText("ProgramInfo", "Info_NoDevice"));
+    EXPECT_EQ(StatusText(w), popupText);
+    EXPECT_TRUE(disabledWhileAsking);
+    EXPECT_EQ(w.installs, installsBefore + 1) << "the driver installation was tried";
+    EXPECT_EQ(w.m_bJobRunning.load(), 0);
+    EXPECT_FALSE(w.m_timer.isActive());
+    EXPECT_TRUE(w.m_btnProgram->isEnabled());
+    EXPECT_EQ(w.m_btnProgram->CurrentPicture(), CGdipButton::Picture::Normal);
+}
+
+TEST(MainWindow, ProgrammingRunsTheJobAndEndsAtTheNextTick) {
+    for (const char* language : {"en", "cn"}) {
+        SCOPED_TRACE(language);
+        TestWindow w(language);
+        std::atomic<bool> release{false};
+        std::vector<std::string> statuses;
+        w.discover = [](TestWindow& self) {
+            self.SetComPort("/dev/ttyACM0");
+            self.m_bDeviceSeen = 1;
+            return 1;
+        };
+        w.job = [&](TestWindow& self) {
+            self.SetProgressRange(0, 10);
+            self.m_nProgressCount = 500;
+            self.ShowStatus(self.GetLangText("ProgramInfo", "Info_FirmwareUpdating"), false);
+            while (!release.load() && !self.m_bStopRequested.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            self.ShowStatus(self.GetLangText("ProgramInfo", "Info_FirmwareUpdateSuccess"), true);
+            self.m_bJobRunning = 0;
+        };
+        w.OnInitDialog();
+        w.show();
+        w.m_btnProgram->click();
+        EXPECT_EQ(w.m_timer.interval(), 1000);
+        EXPECT_TRUE(w.m_timer.isActive());
+        EXPECT_TRUE(WaitUntil(
+            [&] { return StatusText(w) == w.GetLangText("ProgramInfo", "Info_FirmwareUpdating"); }));
+        w.OnTimer();
+        EXPECT_EQ(w.m_progress->GetPos(), 5);
+        EXPECT_FALSE(w.m_btnProgram->isEnabled());
+        SaveScreenshot(w.grab().toImage(), QStringLiteral("running_%1").arg(language));
+
+        std::string success;
+        AnswerNextPopup(1, [&](PopupBox& box) {
+            success = box.m_info.strText;
+            SaveScreenshot(GrabWithPopup(w, &box), QStringLiteral("success_%1").arg(language));
+        });
+        release = true;
+        EXPECT_TRUE(WaitUntil([&] { return w.m_bJobRunning.load() == 0; }));
+        EXPECT_EQ(success, w.GetLangText("ProgramInfo", "Info_FirmwareUpdateSuccess"));
+        EXPECT_FALSE(w.m_btnProgram->isEnabled()) << "the buttons wait for the timer";
+        w.OnTimer();
+        EXPECT_TRUE(w.m_btnProgram->isEnabled());
+        EXPECT_TRUE(w.m_btnUpdate->isEnabled());
+        EXPECT_EQ(w.m_progress->GetPos(), 0);
+        EXPECT_FALSE(w.m_timer.isActive());
+
+        std::string question;
+        AnswerNextPopup(2, [&](PopupBox& box) {
+            question = box.m_info.strText;
+            SaveScreenshot(GrabWithPopup(w, &box), QStringLiteral("exit_question_%1").arg(language));
+        });
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_FALSE(question.empty());
+    }
+}
+
+TEST(MainWindow, DragsByTheBackgroundOnly) {
+    TestWindow w;
+    w.OnInitDialog();
+    w.show();
+    const QPoint start = w.pos();
+    // The title text lets presses through to the window, as the background does.
+    for (QPoint local : {QPoint(10, 150), QPoint(400, 60)}) {
+        const QPoint from = w.mapToGlobal(local);
+        const QPoint before = w.pos();
+        Send(&w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Send(&w, QEvent::MouseMove, from + QPoint(7, 3), Qt::LeftButton);
+        Send(&w, QEvent::MouseMove, from + QPoint(37, -17), Qt::LeftButton);
+        Send(&w, QEvent::MouseButtonRelease, from + QPoint(37, -17), Qt::NoButton);
+        EXPECT_EQ(w.pos(), before + QPoint(37, -17));
+        // After the release, moving the mouse moves nothing.
+        Send(&w, QEvent::MouseMove, from + QPoint(90, 90), Qt::NoButton);
+        EXPECT_EQ(w.pos(), before + QPoint(37, -17));
+    }
+    EXPECT_EQ(w.pos(), start + QPoint(74, -34));
+
+    const QPoint before = w.pos();
+    const QPoint onButton = w.m_btnUpdate->mapToGlobal(QPoint(20, 20));
+    Send(w.m_btnUpdate, QEvent::MouseButtonPress, onButton, Qt::LeftButton);
+    Send(w.m_btnUpdate, QEvent::MouseMove, onButton + QPoint(50, 50), Qt::LeftButton);
+    Send(w.m_btnUpdate, QEvent::MouseButtonRelease, onButton + QPoint(50, 50), Qt::NoButton);
+    EXPECT_EQ(w.pos(), before);
+}
+
+TEST(MainWindow, DeviceChangeRefreshesThePortAlsoDuringAJob) {
+    TestWindow w;
+    int found = 0;
+    w.discover = [&](TestWindow& self) {
+        self.SetComPort(found ? "/dev/ttyACM0" : "");
+        self.m_bDeviceSeen = found;
+        return found;
+    };
+    w.OnInitDialog();
+    const int installs = w.installs;
+    found = 1;
+    w.m_bJobRunning = 1;
+    w.OnDeviceChange();
+    EXPECT_EQ(w.GetComPort(), "/dev/ttyACM0");
+    EXPECT_EQ(w.installs, installs) << "a found device needs no driver";
+    found = 0;
+    w.OnDeviceChange();
+    EXPECT_EQ(w.GetComPort(), "");
+    EXPECT_EQ(w.installs, installs + 1);
+    w.m_bJobRunning = 0;
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "ui_test_support.h"
+
+#include "ui/popup_box.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+// Every test of the windows runs in one application object on the off-screen platform.
+class QtApplication : public testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "ui_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete m_app; }
+
+private:
+    QApplication* m_app = nullptr;
+};
+
+[[maybe_unused]] testing::Environment* const g_app = testing::AddGlobalTestEnvironment(new QtApplication);
+
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qSleep(1);
+    }
+    return true;
+}
+
+void AnswerNextPopup(int answer, std::function<void(PopupBox&)> inspect) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, inspect] {
+        auto* box = dynamic_cast<PopupBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (inspect)
+            inspect(*box);
+        if (answer == 0)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->findChild<QAbstractButton*>(answer == 1 ? "ok" : "cancel")->click();
+    });
+    poll->start();
+}
+
+QString SaveScreenshot(const QImage& image, const QString& name) {
+    QDir().mkpath(QStringLiteral(FWTOOL_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(FWTOOL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+    image.save(path);
+    return path;
+}
+
+QImage GrabWithPopup(QWidget& window, QWidget* popup) {
+    QImage image = window.grab().toImage();
+    if (popup) {
+        QPainter p(&image);
+        p.drawPixmap(popup->pos() - window.pos(), popup->grab());
+    }
+    return image;
+}
+
+std::string TestWindow::ProgramFolder() {
+    return FWTOOL_PROGRAM_DIR;
+}

@@ -526,3 +526,26 @@ TEST(ProgramThread, AStopRequestEndsTheJobQuietlyAtItsNextStep) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProgramThread, PausesOfThePreparation) {
+    const struct {
+        const char* name;
+        std::vector<Bytes> modes;
+        std::vector<std::uint32_t> sleeps;
+    } cases[] = {
+        {"ready at once", {kReady}, {100}},
+        {"kind 0", {{0x01, 0x00}, kReady}, {100, 1000, 100}},
+        {"kind 1", {{0x01, 0x01}, kReady}, {100, 2000, 1000, 100}},
+        {"kind 2", {{0x01, 0x02}, kReady}, {100, 1000, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job(10, Script(c.modes));
+        EXPECT_EQ(job.Run(), 0);
+        EXPECT_EQ(job.clock.sleeps(), c.sleeps) << "unlock pauses, reset wait, pause before the second query";
+    }
+}
+
+} // namespace

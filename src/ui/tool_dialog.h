@@ -55,7 +55,8 @@ public:
     void OnTimer();
     void OnDeviceChange();
 
-    // Asks a running job to stop, waits for it and lets no later call of it reach the window.
+    // Asks a running job to stop, waits for it and lets no later call of it reach the window. The exit does
+    // this; a class derived from the window must also do it in its own destructor, before its part is gone.
     void StopJob();
 
     CGdipButton* m_btnProgram;

@@ -28,6 +28,7 @@ namespace {
 class ToolInFolder : public CTORVAN_FIRMWARE_UPDATE_TOOLDlg {
 public:
     explicit ToolInFolder(std::string folder) : m_folder(std::move(folder)) {}
+    ~ToolInFolder() override { StopJob(); }
 
 protected:
     std::string ProgramFolder() override { return m_folder; }

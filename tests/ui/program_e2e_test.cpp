@@ -26,6 +26,7 @@ namespace {
 class ToolOnPort : public CTORVAN_FIRMWARE_UPDATE_TOOLDlg {
 public:
     ToolOnPort(std::string folder, std::string port) : m_folder(std::move(folder)), m_port(std::move(port)) {}
+    ~ToolOnPort() override { StopJob(); }
 
 protected:
     std::string ProgramFolder() override { return m_folder; }

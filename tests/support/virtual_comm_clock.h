@@ -15,13 +15,13 @@
 class VirtualCommClock : public ICommClock {
 public:
     // How long a wait really lasts at most before it counts as spent; long enough for a busy peer to answer.
-    explicit VirtualCommClock(int realWaitMs = 250) : m_realWaitMs(realWaitMs) {}
+    explicit VirtualCommClock(int realWaitMs = 600) : m_realWaitMs(realWaitMs) {}
 
     std::uint32_t TickCount() override { return m_now.load(); }
     void Sleep(std::uint32_t ms) override {
         // A sliver of the pause really passes, so that the peer takes in what was sent before it (a reopened
         // pseudo-terminal's purge would otherwise discard bytes the peer has not read yet).
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint32_t>(ms / 40, 50)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint32_t>(ms / 20, 100)));
         m_now += ms;
         std::lock_guard lock(m_mutex);
         m_sleeps.push_back(ms);

@@ -3,9 +3,9 @@
 #include "platform/device_monitor.h"
 #include "programming/programming_context.h"
 #include "settings/tool_window.h"
-#include "update/update_context.h"
 #include "ui/ui_call.h"
 #include "ui/window_drag.h"
+#include "update/update_context.h"
 
 #include <QColor>
 #include <QDialog>

@@ -4,15 +4,25 @@
 
 // The window's reach into the subsystems below it.
 
-int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::DiscoverDevice() { return FindDevicePort(); }
+int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::DiscoverDevice() {
+    return FindDevicePort();
+}
 
-int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::InstallDriver() { return InstallDeviceDriver(); }
+int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::InstallDriver() {
+    return InstallDeviceDriver();
+}
 
-bool CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CreateCommLog() { return m_comm.CreateLog(); }
+bool CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CreateCommLog() {
+    return m_comm.CreateLog();
+}
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunProgrammingJob() { ProgramThread(); }
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunProgrammingJob() {
+    ProgramThread();
+}
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunUpdateJob() { UpdateThreadProc(this); }
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunUpdateJob() {
+    UpdateThreadProc(this);
+}
 
 bool CTORVAN_FIRMWARE_UPDATE_TOOLDlg::WatchDeviceChanges() {
     if (m_pMonitor)

@@ -2,8 +2,13 @@
 // against frames written out by hand.
 #include "device_model.h"
 #include "device_simulator.h"
+#include "pseudo_terminal.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +103,38 @@ TEST(DeviceSimulator, KeyMustBeTheOneHandedOut) {
     EXPECT_EQ(
         model.Handle(Request(9, {0x25, 0x03, 0x02, answer[3], answer[4], answer[5], answer[6]})).payload[3],
         0);
+}
+
+// Unplugging strikes the request it is scripted for, even one the device would not answer (a mode switch
+// of kind 0), and the pseudo-terminal's host side then sees the line gone.
+TEST(DeviceSimulator, HangUpEndsTheLine) {
+    devsim::DeviceScript script;
+    script.modeAnswers = {{0x01, 0x00}};
+    script.faults = {{0x2407, devsim::FaultAction::HangUp}};
+    devsim::DeviceModel model(script);
+    EXPECT_FALSE(model.Handle(Request(1, {0x21, 0x14})).hangUp);
+    const devsim::Reply reply = model.Handle(Request(3, {0x24, 0x07}));
+    EXPECT_TRUE(reply.hangUp);
+    EXPECT_FALSE(reply.send);
+    EXPECT_TRUE(model.Record().hungUp);
+
+    devsim::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    const int host = ::open(pty.portPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(host, 0);
+    devsim::DeviceSimulator sim(script);
+    sim.Start(pty.master(), [&] { pty.Unplug(); });
+    const Bytes frame{0x55, 0xAA, 0xF0, 0xF8, 0x00, 0x03, 0x01, 0x24, 0x07, 0x29};
+    ASSERT_EQ(::write(host, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    pollfd pfd{host, POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 5000), 1);
+    EXPECT_NE(pfd.revents & POLLHUP, 0);
+    std::uint8_t byte = 0;
+    EXPECT_LE(::read(host, &byte, 1), 0) << "nothing more to read from an unplugged device";
+    sim.Stop();
+    EXPECT_TRUE(sim.Record().hungUp);
+    EXPECT_FALSE(pty.ok());
+    ::close(host);
 }
 
 } // namespace

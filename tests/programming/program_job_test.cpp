@@ -88,7 +88,7 @@ struct Job {
         context.SetComPort(pty.portPath());
         context.m_comm.SetClock(&clock);
         context.AttachWindow(&window);
-        sim.Start(pty.master());
+        sim.Start(pty.master(), [this] { pty.Unplug(); });
     }
 
     int Run() {
@@ -413,6 +413,72 @@ TEST(ProgramThread, BlockResendsCarryNewSequenceValuesAndTheSameData) {
         EXPECT_EQ(static_cast<std::uint8_t>(firstBlock[i]->sequence - firstBlock[i - 1]->sequence), 1);
     }
     EXPECT_TRUE(job.record.image == job.image);
+}
+
+// The device is unplugged while the job runs: the job fails at the next exchange without waiting out the
+// answer time on the dead line, and closes its port.
+TEST(ProgramThread, ADeviceUnpluggedMidJob) {
+    const std::size_t threeBlocks = 2 * 4096 + 5;
+    const struct {
+        const char* name;
+        std::size_t imageSize;
+        devsim::DeviceScript script;
+        std::vector<std::string> statuses;
+        int exitCode;
+        std::string commands;
+        std::vector<std::uint32_t> sleeps;
+    } cases[] = {
+        {"during a data block",
+         threeBlocks,
+         Script({kReady}, {{0x2403, FaultAction::HangUp, 1, 1, 1}}),
+         UpToTransfer("!Info_CommunicationError"),
+         0,
+         "2114 2502 2503 2402 2403*2",
+         {100}},
+        {"during the digest",
+         threeBlocks,
+         Script({kReady}, {{0x2404, FaultAction::HangUp}}),
+         UpToTransfer("!Info_CommunicationError"),
+         0,
+         "2114 2502 2503 2402 2403*3 2404",
+         {100}},
+        // A missing answer to the key counts as acceptance; the header then meets the dead line.
+        {"after the unlock key",
+         100,
+         Script({kReady}, {{0x2503, FaultAction::HangUp}}),
+         UpToTransfer("!Info_SendFileNameError"),
+         0,
+         "2114 2502 2503",
+         {100}},
+        {"at the mode switch of kind 1: the port does not come back",
+         100,
+         Script({{0x01, 0x01}, kReady}, {{0x2407, FaultAction::HangUp}}),
+         UpToPreparation("!Info_OpenPortFailed"),
+         programming::kExitPrepare,
+         "2114 2502 2503 2407",
+         {100, 2000, 2000, 2000, 2000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job(c.imageSize, c.script);
+        EXPECT_EQ(job.Run(), c.exitCode);
+        EXPECT_TRUE(job.record.hungUp);
+        EXPECT_EQ(job.context.m_bJobRunning.load(), 0);
+        std::vector<RecordingWindow::Status> expected;
+        for (const std::string& key : c.statuses) {
+            const bool popup = key[0] == '!';
+            expected.push_back({job.Text(popup ? key.substr(1) : key), popup});
+        }
+        EXPECT_EQ(job.window.statuses(), expected);
+        EXPECT_EQ(job.record.Commands(), Commands(c.commands));
+        EXPECT_FALSE(job.context.m_comm.Port().IsOpen());
+        const std::vector<std::uint32_t> sleeps = job.clock.sleeps();
+        EXPECT_EQ(sleeps, c.sleeps);
+        std::uint32_t paused = 0;
+        for (std::uint32_t ms : sleeps)
+            paused += ms;
+        EXPECT_EQ(job.clock.TickCount() - 1000, paused) << "no answer wait ran out on the dead line";
+    }
 }
 
 TEST(ProgramThread, PortThatDoesNotOpen) {

@@ -3,6 +3,8 @@
 #include "ui/style_progress.h"
 #include "ui/ui_font.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -129,6 +131,12 @@ TEST(GdipButton, ShowsTheLookStateItIsGiven) {
     button.SetLookState(0, 2);
     EXPECT_EQ(button.CurrentPicture(), CGdipButton::Picture::Alternate);
     button.SetLookState(0, 0);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_EQ(button.CurrentPicture(), CGdipButton::Picture::Hot);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_EQ(button.CurrentPicture(), CGdipButton::Picture::Normal);
     button.setDown(true);
     EXPECT_EQ(button.CurrentPicture(), CGdipButton::Picture::Pressed);
     button.setDown(false);

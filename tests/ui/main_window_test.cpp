@@ -341,6 +341,45 @@ TEST(MainWindow, ProgrammingRunsTheJobAndEndsAtTheNextTick) {
     }
 }
 
+TEST(MainWindow, UpdateButtonRunsTheUpdateWorker) {
+    TestWindow w;
+    w.OnInitDialog();
+    w.show();
+    w.m_bToolIsNewest = 1;
+    w.m_nFirmwareFailure = 8;
+    // The real worker, on a machine without a network connection.
+    w.m_systemCalls.isConnected = [] { return false; };
+    std::string told;
+    bool buttonsDisabledMeanwhile = false;
+    AnswerNextPopup(1, [&](PopupBox& box) {
+        told = box.m_info.strText;
+        buttonsDisabledMeanwhile = !w.m_btnProgram->isEnabled() && !w.m_btnUpdate->isEnabled();
+    });
+    w.m_btnUpdate->click();
+    EXPECT_EQ(w.m_bToolIsNewest, 0);
+    EXPECT_EQ(w.m_nFirmwareFailure, 0);
+    EXPECT_FALSE(w.m_timer.isActive()) << "the update asks for the timer itself";
+    EXPECT_TRUE(WaitUntil([&] { return w.m_btnUpdate->isEnabled(); }));
+    EXPECT_EQ(told, w.GetLangText("WebInfo", "Info_NetworkNotConnected"));
+    EXPECT_TRUE(buttonsDisabledMeanwhile);
+    EXPECT_TRUE(w.m_btnProgram->isEnabled());
+}
+
+TEST(MainWindow, WorkerAsksForTheTimer) {
+    TestWindow w;
+    w.OnInitDialog();
+    w.updateJob = [](TestWindow& self) {
+        self.m_bJobRunning = 1;
+        self.StartProgressTimer(200);
+        self.m_bJobRunning = 0;
+    };
+    w.m_btnUpdate->click();
+    EXPECT_TRUE(WaitUntil([&] { return w.m_timer.isActive() || w.m_btnUpdate->isEnabled(); }));
+    EXPECT_EQ(w.m_timer.interval(), 200);
+    // Its first tick after the job sees the flag down and gives the buttons back.
+    EXPECT_TRUE(WaitUntil([&] { return w.m_btnUpdate->isEnabled() && !w.m_timer.isActive(); }));
+}
+
 TEST(MainWindow, DragsByTheBackgroundOnly) {
     TestWindow w;
     w.OnInitDialog();

@@ -65,6 +65,23 @@ void AnswerNextPopup(int answer, std::function<void(PopupBox&)> inspect) {
     poll->start();
 }
 
+AnswerEveryPopup::AnswerEveryPopup(std::function<void(PopupBox&)> seen) : m_pTimer(new QTimer) {
+    m_pTimer->setInterval(5);
+    QObject::connect(m_pTimer, &QTimer::timeout, m_pTimer, [seen] {
+        auto* box = dynamic_cast<PopupBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (seen)
+            seen(*box);
+        box->findChild<QAbstractButton*>("ok")->click();
+    });
+    m_pTimer->start();
+}
+
+AnswerEveryPopup::~AnswerEveryPopup() {
+    delete m_pTimer;
+}
+
 QString SaveScreenshot(const QImage& image, const QString& name) {
     QDir().mkpath(QStringLiteral(FWTOOL_SCREENSHOT_DIR));
     const QString path = QStringLiteral(FWTOOL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");

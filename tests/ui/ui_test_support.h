@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -17,6 +18,16 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 2000);
 // Answers the next message box once it is shown: `inspect` sees it first, then `answer` is given
 // (1 presses OK, 2 presses Cancel, 0 presses Escape).
 void AnswerNextPopup(int answer, std::function<void(PopupBox&)> inspect = {});
+
+// While it lives, every message box is shown to `seen` and then answered with OK.
+class AnswerEveryPopup {
+public:
+    explicit AnswerEveryPopup(std::function<void(PopupBox&)> seen);
+    ~AnswerEveryPopup();
+
+private:
+    QTimer* m_pTimer;
+};
 
 // Saves a picture under the build's screenshot folder; returns its path.
 QString SaveScreenshot(const QImage& image, const QString& name);
@@ -32,6 +43,8 @@ public:
 
     std::function<int(TestWindow&)> discover = [](TestWindow&) { return 0; };
     std::function<void(TestWindow&)> job = [](TestWindow& w) { w.m_bJobRunning = 0; };
+    // Without one, the update button runs the real update worker.
+    std::function<void(TestWindow&)> updateJob;
     std::atomic<int> discoveries{0};
     std::atomic<int> installs{0};
     bool logCreated = true;
@@ -50,7 +63,12 @@ protected:
     bool CreateCommLog() override { return logCreated; }
     bool WatchDeviceChanges() override { return false; }
     void RunProgrammingJob() override { job(*this); }
-    void RunUpdateJob() override { job(*this); }
+    void RunUpdateJob() override {
+        if (updateJob)
+            updateJob(*this);
+        else
+            CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunUpdateJob();
+    }
 
 private:
     std::string m_language;

@@ -74,13 +74,20 @@ Reply DeviceModel::Handle(RequestFrame request) {
         blockTry = ++m_tries[{command, static_cast<long>(Be32(request.payload, 2) / 4096)}];
 
     std::vector<std::uint8_t> answer = Answer(request);
+    const Fault* fault = FaultFor(request, commandTry, blockTry);
+    // Unplugging needs no answer to replace: it also strikes a request that is never answered.
+    if (fault && fault->action == FaultAction::HangUp) {
+        reply.hangUp = true;
+        m_record.hungUp = true;
+        return reply;
+    }
     const bool silent = m_script.silenceAfter > 0 &&
                         m_record.requests.size() > static_cast<std::size_t>(m_script.silenceAfter);
     if (answer.empty() || silent)
         return reply;
 
     reply.send = true;
-    if (const Fault* fault = FaultFor(request, commandTry, blockTry)) {
+    if (fault) {
         switch (fault->action) {
         case FaultAction::NoAnswer:
             reply.send = false;
@@ -104,6 +111,8 @@ Reply DeviceModel::Handle(RequestFrame request) {
         case FaultAction::Delay:
             reply.delayMs = fault->delayMs;
             break;
+        case FaultAction::HangUp:
+            break; // taken care of above
         }
     }
     reply.payload = std::move(answer);

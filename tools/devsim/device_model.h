@@ -16,6 +16,7 @@ struct Reply {
     std::vector<std::uint8_t> payload;
     bool corruptCheck = false;
     int delayMs = 0;
+    bool hangUp = false;
 };
 
 // The device's side of the protocol without any I/O: takes each request frame, keeps the record and decides

@@ -45,6 +45,8 @@ struct DeviceRecord {
     std::vector<std::uint32_t> blockOffsets;
     std::string digestText;
     bool digestMatched = false;
+    // The device hung up the line (a HangUp fault); it took in nothing after that.
+    bool hungUp = false;
 
     std::vector<std::uint16_t> Commands() const {
         std::vector<std::uint16_t> result;

@@ -14,6 +14,7 @@ enum class FaultAction {
     LongAnswer,   // one payload byte more than the answer has
     CorruptCheck, // the answer's check byte inverted
     Delay,        // the answer comes delayMs late
+    HangUp,       // no answer: the device is unplugged, and the host's side of the line sees a hang-up
 };
 
 // A fault applies to the tries firstTry .. firstTry + tries - 1 (counted from 1) of one command; for data

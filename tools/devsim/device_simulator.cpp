@@ -113,9 +113,11 @@ DeviceSimulator::~DeviceSimulator() {
     Stop();
 }
 
-void DeviceSimulator::Start(int fd) {
+void DeviceSimulator::Start(int fd, std::function<void()> unplug) {
     Stop();
     m_fd = fd;
+    m_unplug = std::move(unplug);
+    m_unplugged = false;
     m_stop = false;
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -186,7 +188,7 @@ void DeviceSimulator::Serve() {
             return;
         if (m_stop) {
             // What the host sent before the stop still belongs to the session.
-            for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t n; !m_unplugged && (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
                 TakeIn(buffer, static_cast<std::size_t>(n));
             return;
         }
@@ -195,10 +197,13 @@ void DeviceSimulator::Serve() {
         bool idle = (fds[0].revents & (POLLHUP | POLLERR)) != 0;
         if ((fds[0].revents & POLLIN) != 0) {
             const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0) {
                 TakeIn(buffer, static_cast<std::size_t>(n));
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                if (m_unplugged)
+                    return; // the descriptor may be closed already
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 idle = true;
+            }
         }
         if (idle) {
             // No host has the port open: look again a little later instead of spinning on the hang-up.
@@ -209,7 +214,7 @@ void DeviceSimulator::Serve() {
 }
 
 void DeviceSimulator::TakeIn(const std::uint8_t* data, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length && !m_unplugged; ++i) {
         RequestFrame frame;
         bool complete;
         {
@@ -246,6 +251,12 @@ void DeviceSimulator::Answer(const RequestFrame& frame) {
         std::lock_guard lock(m_mutex);
         m_wireFree = sent;
         m_wireBytes += bytes.size();
+    }
+    if (reply.hangUp) {
+        m_unplugged = true;
+        if (m_unplug)
+            m_unplug();
+        return;
     }
     if (reply.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));

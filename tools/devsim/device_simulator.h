@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,7 +37,10 @@ public:
     DeviceSimulator(const DeviceSimulator&) = delete;
     DeviceSimulator& operator=(const DeviceSimulator&) = delete;
 
-    void Start(int fd);
+    // unplug is what a HangUp fault does to the line (for a pseudo-terminal: its Unplug); it runs on the
+    // simulator's thread, which serves nothing more afterwards. Without it, a hang-up only silences the
+    // device.
+    void Start(int fd, std::function<void()> unplug = {});
     // Takes in what the host has already sent, then ends the thread.
     void Stop();
     DeviceRecord Record() const;
@@ -52,6 +56,8 @@ private:
     DeviceModel m_model;
     std::uint32_t m_paceBaud;
     int m_fd = -1;
+    std::function<void()> m_unplug;
+    bool m_unplugged = false; // only touched on the simulator's thread once it runs
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// Descriptors of this process open on the file at path, also after the file has gone (a pseudo-terminal's
+// slave after its master was closed).
+int DescriptorsOpenOn(const std::string& path);
+
+// Descriptors this process has open.
+int OpenDescriptorCount();

@@ -1,0 +1,100 @@
+// The whole tool programming the simulated device on a pseudo-terminal. Only the program folder's location
+// and the device search are the test's: umockdev's preload, which the search needs, refuses the exclusive
+// open of any terminal, so the search is tested in the testbed on its own and here names the port as it
+// would list it.
+#include "ui/gdip_button.h"
+#include "ui/popup_box.h"
+#include "ui/style_progress.h"
+#include "ui/tool_dialog.h"
+#include "ui_test_support.h"
+
+#include "device_simulator.h"
+#include "pseudo_terminal.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ToolOnPort : public CTORVAN_FIRMWARE_UPDATE_TOOLDlg {
+public:
+    ToolOnPort(std::string folder, std::string port) : m_folder(std::move(folder)), m_port(std::move(port)) {}
+
+protected:
+    std::string ProgramFolder() override { return m_folder; }
+    std::string SystemLanguage() override { return "en"; }
+    int DiscoverDevice() override {
+        SetComPort(m_port);
+        m_bDeviceSeen = 1;
+        return 1;
+    }
+    bool WatchDeviceChanges() override { return false; }
+
+private:
+    std::string m_folder;
+    std::string m_port;
+};
+
+std::vector<std::uint8_t> DemoImage(std::size_t size) {
+    std::vector<std::uint8_t> image(size);
+    std::uint32_t x = 12345;
+    for (auto& byte : image) {
+        x = x * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(x >> 16);
+    }
+    return image;
+}
+
+TEST(ToolOnSimulatedDevice, ProgramsTheImageAndReportsSuccess) {
+    TempDir folder;
+    for (const char* item : {"langs", "configs", "DodiriveDadiVer.ini"})
+        fs::copy(fs::path(FWTOOL_PROGRAM_DIR) / item, fs::path(folder.path()) / item,
+                 fs::copy_options::recursive);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path()); // the communication log goes below the current folder
+    const std::vector<std::uint8_t> image = DemoImage(50000);
+    folder.Write("download/DOWNLOAD.bin", std::string(image.begin(), image.end()));
+
+    devsim::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    devsim::DeviceSimulator sim(devsim::DeviceScript{});
+    sim.Start(pty.master());
+
+    std::vector<std::string> popups;
+    {
+        ToolOnPort w(folder.path(), pty.portPath());
+        AnswerEveryPopup answer([&](PopupBox& box) {
+            popups.push_back(box.m_info.strText);
+            SaveScreenshot(GrabWithPopup(w, &box), "e2e_success");
+        });
+        w.OnInitDialog();
+        w.show();
+        w.m_btnProgram->click();
+        EXPECT_EQ(w.m_bJobRunning.load(), 1);
+        EXPECT_FALSE(w.m_btnProgram->isEnabled());
+        // The timer gives the buttons back at its first tick after the job.
+        ASSERT_TRUE(
+            WaitUntil([&] { return w.m_bJobRunning.load() == 0 && w.m_btnProgram->isEnabled(); }, 8000));
+        sim.Stop();
+
+        const std::string success = w.GetLangText("ProgramInfo", "Info_FirmwareUpdateSuccess");
+        EXPECT_EQ(popups, std::vector<std::string>{success});
+        EXPECT_EQ(w.m_editStatus->toPlainText().toStdString(), success);
+        EXPECT_EQ(w.m_progress->GetPos(), 0);
+        EXPECT_FALSE(w.m_timer.isActive());
+    }
+    const devsim::DeviceRecord record = sim.Record();
+    EXPECT_TRUE(record.image == image) << "the device holds the image";
+    EXPECT_TRUE(record.digestMatched);
+    EXPECT_FALSE(fs::is_empty(fs::path(folder.path()) / "log")) << "the run was logged";
+    fs::current_path(previous);
+}
+
+} // namespace

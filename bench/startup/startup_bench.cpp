@@ -59,14 +59,19 @@ void Stop(pid_t child) {
     waitpid(child, nullptr, 0);
 }
 
-// The display the programs are started on; the Qt platform choice of the caller is not passed on.
-std::vector<std::string> ChildEnvironment(const std::string& display) {
+// The display the programs are started on, and a runtime folder of their own so that a copy of the tool
+// running in the caller's session does not take the measured start for a second copy; the Qt platform
+// choice of the caller is not passed on.
+std::vector<std::string> ChildEnvironment(const std::string& display, const std::string& runtime = "") {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
+            std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
             env.emplace_back(*e);
     }
     env.push_back("DISPLAY=" + display);
+    if (!runtime.empty())
+        env.push_back("XDG_RUNTIME_DIR=" + runtime);
     return env;
 }
 
@@ -114,7 +119,7 @@ struct Program {
 bool Measure(FirstPaintProbe& probe, Program& program, const std::string& display,
              const std::string& folder) {
     const Clock::time_point start = Clock::now();
-    const pid_t child = Spawn({program.exe}, ChildEnvironment(display), folder);
+    const pid_t child = Spawn({program.exe}, ChildEnvironment(display, folder + "/runtime"), folder);
     if (child <= 0)
         return false;
     const auto times = probe.WaitForPaint(800, 600, start + std::chrono::seconds(30));
@@ -144,7 +149,9 @@ int main(int argc, char* argv[]) {
         // The tool writes its communication log below its working folder.
         const std::filesystem::path folder =
             std::filesystem::temp_directory_path() / ("startup_bench." + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(folder / "runtime");
+        std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
         Program tool{"FirmwareUpdateTool", FWTOOL_TOOL_EXE, {}, {}};
         Program reference{"reference QDialog 800x600", FWTOOL_REFERENCE_EXE, {}, {}};
         if (!probe.Connected()) {

@@ -1,9 +1,11 @@
 #include "open_descriptors.h"
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
+// Counts the descriptors whose number and target pass the test.
 template <typename Test> int CountDescriptors(Test test) {
     int count = 0;
     std::error_code error;
@@ -11,7 +13,7 @@ template <typename Test> int CountDescriptors(Test test) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         std::error_code linkError;
         const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), linkError);
-        if (!linkError && test(target.string()))
+        if (!linkError && test(entry.path().filename().string(), target.string()))
             ++count;
     }
     return count;
@@ -19,11 +21,13 @@ template <typename Test> int CountDescriptors(Test test) {
 
 } // namespace
 
-int DescriptorsOpenOn(const std::string& path) {
-    return CountDescriptors(
-        [&](const std::string& target) { return target == path || target == path + " (deleted)"; });
+int DescriptorsOpenOn(const std::string& path, int except) {
+    const std::string skipped = std::to_string(except);
+    return CountDescriptors([&](const std::string& fd, const std::string& target) {
+        return fd != skipped && (target == path || target == path + " (deleted)");
+    });
 }
 
 int OpenDescriptorCount() {
-    return CountDescriptors([](const std::string&) { return true; });
+    return CountDescriptors([](const std::string&, const std::string&) { return true; });
 }

@@ -106,9 +106,9 @@ SoakJobResult RunSoakJob(const SoakJobPlan& plan, const std::string& languageFil
                                 record.digestMatched && record.digestText == devsim::Md5Hex(image);
         result.finalKey = FinalKey(context, window);
 
-        // With the device gone, only the tool can still hold the port.
+        // With the device gone, only the tool can still hold the port besides the simulator's own descriptor.
         pty.Unplug();
-        result.portsOpen = DescriptorsOpenOn(port);
+        result.portsOpen = DescriptorsOpenOn(port, pty.slaveHold());
     }
     result.descriptorsLeaked = OpenDescriptorCount() - descriptorsBefore;
     return result;

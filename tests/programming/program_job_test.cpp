@@ -416,7 +416,8 @@ TEST(ProgramThread, BlockResendsCarryNewSequenceValuesAndTheSameData) {
 }
 
 // The device is unplugged while the job runs: the job fails at the next exchange without waiting out the
-// answer time on the dead line, and closes its port.
+// answer time on the dead line, and closes its port. (Not at the unlock key: whether the key's write still
+// drains before the line goes decides between two right outcomes there.)
 TEST(ProgramThread, ADeviceUnpluggedMidJob) {
     const std::size_t threeBlocks = 2 * 4096 + 5;
     const struct {
@@ -442,13 +443,12 @@ TEST(ProgramThread, ADeviceUnpluggedMidJob) {
          0,
          "2114 2502 2503 2402 2403*3 2404",
          {100}},
-        // A missing answer to the key counts as acceptance; the header then meets the dead line.
-        {"after the unlock key",
+        {"during the file header",
          100,
-         Script({kReady}, {{0x2503, FaultAction::HangUp}}),
+         Script({kReady}, {{0x2402, FaultAction::HangUp}}),
          UpToTransfer("!Info_SendFileNameError"),
          0,
-         "2114 2502 2503",
+         "2114 2502 2503 2402",
          {100}},
         {"at the mode switch of kind 1: the port does not come back",
          100,

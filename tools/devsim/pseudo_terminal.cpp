@@ -22,14 +22,18 @@ PseudoTerminal::PseudoTerminal() {
 
 PseudoTerminal::~PseudoTerminal() {
     Unplug();
+    if (m_slaveHold >= 0)
+        ::close(m_slaveHold);
+    m_slaveHold = -1;
 }
 
 void PseudoTerminal::Unplug() {
-    if (m_slaveHold >= 0)
-        ::close(m_slaveHold);
+    // Closing the master hangs up every slave descriptor and removes the slave's node. The held slave
+    // descriptor keeps the pseudo-terminal's number taken until destruction: were it handed to a new
+    // pseudo-terminal (of another test process) meanwhile, a host that retries the old path would open that.
     if (m_master >= 0)
         ::close(m_master);
-    m_slaveHold = m_master = -1;
+    m_master = -1;
 }
 
 } // namespace devsim

@@ -17,8 +17,10 @@ public:
     int master() const { return m_master; }
     // Path of the slave side, the "port" the host opens.
     const std::string& portPath() const { return m_slavePath; }
-    // The device is unplugged: the host's side sees a hang-up.
+    // The device is unplugged: the host's side sees a hang-up, and the port's path is gone.
     void Unplug();
+    // The simulator's own descriptor of the slave side, open until destruction.
+    int slaveHold() const { return m_slaveHold; }
 
 private:
     int m_master = -1;

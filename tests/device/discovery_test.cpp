@@ -230,10 +230,10 @@ struct DriverBinding : InTestbed {
     }
     void UnpackedDriver() const { app.Write("driver/signed_driver/TVCX-VCOM.inf", "[Version]\n"); }
     std::string DriverArchive(const std::vector<ZipEntrySpec>& entries) const {
-        ZipSpec spec;
-        spec.entries = entries;
+        ZipLayout layout;
+        layout.entries = entries;
         fs::create_directories(app / "driver");
-        return BuildZip(app, "driver/signed_driver.zip", spec);
+        return BuildZip(app, "driver/signed_driver.zip", layout);
     }
     std::string NewId() const { return bed->ReadSysFile(kNewId); }
     TempDir app;

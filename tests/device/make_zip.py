@@ -16,10 +16,10 @@ import zipfile
 def main():
     out, spec_path = sys.argv[1], sys.argv[2]
     with open(spec_path, encoding="utf-8") as f:
-        spec = json.load(f)
+        layout = json.load(f)
     infos = []
     with zipfile.ZipFile(out, "w") as z:
-        for e in spec.get("entries", []):
+        for e in layout.get("entries", []):
             info = zipfile.ZipInfo(e["name"], date_time=tuple(e.get("date", [2020, 1, 2, 3, 4, 6])))
             info.compress_type = zipfile.ZIP_DEFLATED if e.get("method") == "deflated" else zipfile.ZIP_STORED
             info.create_system = e.get("system", 3)
@@ -27,7 +27,7 @@ def main():
             info.extra = bytes.fromhex(e.get("extra_hex", ""))
             info.flag_bits |= e.get("flag_bits", 0)
             payload = e.get("data", "").encode("utf-8")
-            if spec.get("zip64"):
+            if layout.get("zip64"):
                 with z.open(info, "w", force_zip64=True) as w:
                     w.write(payload)
             else:
@@ -50,13 +50,13 @@ def main():
                 pos += 4
             start = pos + 46 + len(name)
             data[start:start + len(cd)] = cd
-        if spec.get("corrupt_first_byte_of") == info.filename:
+        if layout.get("corrupt_first_byte_of") == info.filename:
             local = info.header_offset
             name_len = int.from_bytes(data[local + 26:local + 28], "little")
             extra_len = int.from_bytes(data[local + 28:local + 30], "little")
             data[local + 30 + name_len + extra_len] ^= 0xFF
-    if "truncate_to" in spec:
-        data = data[:spec["truncate_to"]]
+    if "truncate_to" in layout:
+        data = data[:layout["truncate_to"]]
     open(out, "wb").write(bytes(data))
 
 

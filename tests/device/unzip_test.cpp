@@ -28,8 +28,8 @@ struct Extraction : ::testing::Test {
 
     void SetUp() override { fs::create_directories(box / "a/b"); }
 
-    bool Extract(const ZipSpec& spec) {
-        return UnzipToFolder(BuildZip(archives, "t.zip", spec), dest, kNoWait);
+    bool Extract(const ZipLayout& layout) {
+        return UnzipToFolder(BuildZip(archives, "t.zip", layout), dest, kNoWait);
     }
 
     // The box's tree: the two folders above the destination and the given tree inside it.
@@ -82,12 +82,12 @@ TEST(CleanEntryNameTest, Cases) {
 
 TEST_F(Extraction, StoredDeflatedFoldersAndContent) {
     const std::string big(100000, 'z'); // spans several 16 KiB pieces
-    ZipSpec spec;
-    spec.entries = {{.name = "top.txt", .data = "top"},
+    ZipLayout layout;
+    layout.entries = {{.name = "top.txt", .data = "top"},
                     {.name = "docs/", .data = "", .attr = (040755u << 16) | 0x10},
                     {.name = "docs/deep/inner.bin", .data = big, .deflated = true},
                     {.name = "empty.txt", .data = ""}};
-    ASSERT_TRUE(Extract(spec));
+    ASSERT_TRUE(Extract(layout));
     EXPECT_EQ(TreeOf(box.path()), Boxed({{"top.txt", "top"},
                                          {"docs/", ""},
                                          {"docs/deep/", ""},
@@ -96,28 +96,28 @@ TEST_F(Extraction, StoredDeflatedFoldersAndContent) {
 }
 
 TEST_F(Extraction, Zip64Headers) {
-    ZipSpec spec;
-    spec.zip64 = true;
-    spec.entries = {{.name = "s", .data = "stored"},
+    ZipLayout layout;
+    layout.zip64 = true;
+    layout.entries = {{.name = "s", .data = "stored"},
                     {.name = "d/e", .data = std::string(40000, 'r'), .deflated = true}};
-    ASSERT_TRUE(Extract(spec));
+    ASSERT_TRUE(Extract(layout));
     EXPECT_EQ(TreeOf(box.path()), Boxed({{"s", "stored"}, {"d/", ""}, {"d/e", std::string(40000, 'r')}}));
 }
 
 TEST_F(Extraction, DestinationIsMadeOneLevelOnly) {
-    ZipSpec spec;
-    spec.entries = {{.name = "f", .data = "1"}};
-    EXPECT_FALSE(UnzipToFolder(BuildZip(archives, "t.zip", spec), box / "missing/dest", kNoWait));
+    ZipLayout layout;
+    layout.entries = {{.name = "f", .data = "1"}};
+    EXPECT_FALSE(UnzipToFolder(BuildZip(archives, "t.zip", layout), box / "missing/dest", kNoWait));
     EXPECT_FALSE(Exists(box / "missing"));
-    EXPECT_TRUE(UnzipToFolder(BuildZip(archives, "t.zip", spec), dest + "/", kNoWait))
+    EXPECT_TRUE(UnzipToFolder(BuildZip(archives, "t.zip", layout), dest + "/", kNoWait))
         << "trailing separator";
     EXPECT_EQ(ReadFileBytes(dest + "/f"), "1");
 }
 
 TEST_F(Extraction, EscapingNamesLandInside) {
     const char* probe = "/fwtool_zip_slip_probe";
-    ZipSpec spec;
-    spec.entries = {{.name = "../up1", .data = "1"},
+    ZipLayout layout;
+    layout.entries = {{.name = "../up1", .data = "1"},
                     {.name = "a/../../up2", .data = "2"},
                     {.name = "..\\up3", .data = "3"},
                     {.name = probe, .data = "4"},
@@ -126,7 +126,7 @@ TEST_F(Extraction, EscapingNamesLandInside) {
                     {.name = "C:\\drive2", .data = "7"},
                     {.name = "../../../../../../tmp/deep", .data = "8"},
                     {.name = "../", .data = "", .attr = 040755u << 16}};
-    ASSERT_TRUE(Extract(spec));
+    ASSERT_TRUE(Extract(layout));
     EXPECT_EQ(TreeOf(box.path()), Boxed({{"up1", "1"},
                                          {"up2", "2"},
                                          {"up3", "3"},
@@ -141,10 +141,10 @@ TEST_F(Extraction, EscapingNamesLandInside) {
 
 TEST_F(Extraction, FileNameThatCleansToNothingFails) {
     for (const char* name : {"..", "C:", "a/.."}) {
-        ZipSpec spec;
-        spec.entries = {
+        ZipLayout layout;
+        layout.entries = {
             {.name = "first", .data = "1"}, {.name = name, .data = "x"}, {.name = "after", .data = "2"}};
-        EXPECT_FALSE(Extract(spec)) << name;
+        EXPECT_FALSE(Extract(layout)) << name;
         // What came before the failing entry stays; nothing after it is written.
         EXPECT_EQ(TreeOf(box.path()), Boxed({{"first", "1"}})) << name;
         fs::remove_all(dest);
@@ -153,11 +153,11 @@ TEST_F(Extraction, FileNameThatCleansToNothingFails) {
 
 TEST_F(Extraction, SymbolicLinkEntryBecomesPlainFile) {
     fs::create_directories(box / "outside");
-    ZipSpec spec;
-    spec.entries = {{.name = "link", .data = "../../../outside", .attr = 0120777u << 16},
+    ZipLayout layout;
+    layout.entries = {{.name = "link", .data = "../../../outside", .attr = 0120777u << 16},
                     {.name = "link/escaped", .data = "x"}};
     // The second entry then meets a file where its folder would be, and fails rather than go anywhere else.
-    EXPECT_FALSE(Extract(spec));
+    EXPECT_FALSE(Extract(layout));
     Tree expected = Boxed({{"link", "../../../outside"}});
     expected["outside/"] = "";
     EXPECT_EQ(TreeOf(box.path()), expected);
@@ -170,22 +170,22 @@ TEST_F(Extraction, ExistingLinksInTheDestinationAreNeverFollowed) {
     fs::create_symlink(box / "outside", dest + "/dirlink");
     fs::create_symlink(box / "outside/victim", dest + "/filelink");
 
-    ZipSpec replaced;
+    ZipLayout replaced;
     replaced.entries = {{.name = "filelink", .data = "new"}};
     ASSERT_TRUE(Extract(replaced));
     EXPECT_EQ(ReadFileBytes(box / "outside/victim"), "keep");
     EXPECT_FALSE(fs::is_symlink(dest + "/filelink"));
     EXPECT_EQ(ReadFileBytes(dest + "/filelink"), "new");
 
-    ZipSpec through;
+    ZipLayout through;
     through.entries = {{.name = "dirlink/victim", .data = "evil"}};
     EXPECT_FALSE(Extract(through));
     EXPECT_EQ(TreeOf(box / "outside"), (Tree{{"victim", "keep"}}));
 }
 
 TEST_F(Extraction, AttributesByHost) {
-    ZipSpec spec;
-    spec.entries = {
+    ZipLayout layout;
+    layout.entries = {
         {.name = "unix_ro", .data = "a", .attr = 0100444u << 16},
         {.name = "unix_rw", .data = "b", .attr = 0100600u << 16},
         {.name = "unix_dir", .data = "", .attr = 040555u << 16}, // a folder by its mode alone
@@ -198,7 +198,7 @@ TEST_F(Extraction, AttributesByHost) {
         // A Unix host ignores the DOS bits.
         {.name = "unix_dos_bits", .data = "g", .attr = (0100644u << 16) | 0x01},
     };
-    ASSERT_TRUE(Extract(spec));
+    ASSERT_TRUE(Extract(layout));
     const struct {
         const char* name;
         bool directory;
@@ -222,9 +222,9 @@ TEST_F(Extraction, ReadOnlyFileAtTargetIsReplaced) {
     fs::create_directories(dest);
     box.Write("a/b/dest/f", "old");
     fs::permissions(dest + "/f", fs::perms::owner_read);
-    ZipSpec spec;
-    spec.entries = {{.name = "f", .data = "new"}};
-    ASSERT_TRUE(Extract(spec));
+    ZipLayout layout;
+    layout.entries = {{.name = "f", .data = "new"}};
+    ASSERT_TRUE(Extract(layout));
     EXPECT_EQ(ReadFileBytes(dest + "/f"), "new");
 }
 
@@ -260,8 +260,8 @@ std::string UtField(unsigned flags, std::initializer_list<std::uint32_t> times) 
 
 TEST_F(Extraction, TimesFromDosDateAndExtendedTimestamp) {
     const std::string otherField = "cafe0200abcd"; // an unknown extra block before "UT"
-    ZipSpec spec;
-    spec.entries = {
+    ZipLayout layout;
+    layout.entries = {
         {.name = "dos", .data = "1"}, // default date 2020-01-02 03:04:06
         {.name = "ut_both",
          .data = "2",
@@ -270,7 +270,7 @@ TEST_F(Extraction, TimesFromDosDateAndExtendedTimestamp) {
         {.name = "ut_mtime_after_other", .data = "3", .extraHex = otherField + UtField(1, {1400000000})},
         {.name = "ut_access_only", .data = "4", .extraHex = UtField(2, {1300000000})},
     };
-    ASSERT_TRUE(Extract(spec));
+    ASSERT_TRUE(Extract(layout));
     const std::time_t dos = Local(2020, 1, 2, 3, 4, 6);
     const struct {
         const char* name;
@@ -296,11 +296,11 @@ TEST_F(Extraction, DamagedEntriesFailAndLeaveNoCorruptFile) {
         bool deflated;
     } cases[] = {{"stored data with a bad CRC", false}, {"deflated data that cannot be inflated", true}};
     for (const auto& c : cases) {
-        ZipSpec spec;
-        spec.entries = {{.name = "ok", .data = "fine"},
+        ZipLayout layout;
+        layout.entries = {{.name = "ok", .data = "fine"},
                         {.name = "victim", .data = std::string(5000, 'q'), .deflated = c.deflated}};
-        spec.corruptFirstByteOf = "victim";
-        EXPECT_FALSE(Extract(spec)) << c.what;
+        layout.corruptFirstByteOf = "victim";
+        EXPECT_FALSE(Extract(layout)) << c.what;
         EXPECT_EQ(TreeOf(box.path()), Boxed({{"ok", "fine"}, {"victim", "good old content"}})) << c.what;
     }
 }
@@ -316,14 +316,14 @@ TEST_F(Extraction, EncryptedEntryFails) {
 }
 
 TEST_F(Extraction, ArchivesThatCannotBeRead) {
-    ZipSpec whole;
+    ZipLayout whole;
     whole.entries = {{.name = "one", .data = std::string(3000, 'a')}, {.name = "two", .data = "b"}};
     const std::string good = BuildZip(archives, "good.zip", whole);
     const auto size = static_cast<long>(fs::file_size(good));
 
-    ZipSpec cut = whole;
+    ZipLayout cut = whole;
     cut.truncateTo = size - 30; // into the central directory
-    ZipSpec cutData = whole;
+    ZipLayout cutData = whole;
     cutData.truncateTo = 1000; // into the first entry's data, no directory left
     const std::string notZip = archives.Write("not.zip", std::string(2000, 'x'));
     const std::string empty = archives.Write("empty.zip", "");
@@ -352,9 +352,9 @@ TEST_F(Extraction, CreationIsTriedSixTimes) {
     fs::create_directories(dest);
     if (!MakeFolderRefuseFiles(dest, true))
         GTEST_SKIP() << "no way to make a folder refuse new files here";
-    ZipSpec spec;
-    spec.entries = {{.name = "f", .data = "x"}};
-    const std::string archive = BuildZip(archives, "t.zip", spec);
+    ZipLayout layout;
+    layout.entries = {{.name = "f", .data = "x"}};
+    const std::string archive = BuildZip(archives, "t.zip", layout);
 
     std::vector<std::chrono::milliseconds> pauses;
     const bool never =

@@ -23,10 +23,10 @@ std::string Quote(const std::string& s) {
     return out + "\"";
 }
 
-std::string ToJson(const ZipSpec& spec) {
+std::string ToJson(const ZipLayout& layout) {
     std::string json = "{\"entries\": [";
-    for (size_t i = 0; i < spec.entries.size(); ++i) {
-        const ZipEntrySpec& e = spec.entries[i];
+    for (size_t i = 0; i < layout.entries.size(); ++i) {
+        const ZipEntrySpec& e = layout.entries[i];
         json += i ? ", {" : "{";
         json += "\"name\": " + Quote(e.name) + ", \"data\": " + Quote(e.data);
         json += std::string(", \"method\": ") + (e.deflated ? "\"deflated\"" : "\"stored\"");
@@ -37,19 +37,19 @@ std::string ToJson(const ZipSpec& spec) {
         json += "}";
     }
     json += "]";
-    if (!spec.corruptFirstByteOf.empty())
-        json += ", \"corrupt_first_byte_of\": " + Quote(spec.corruptFirstByteOf);
-    if (spec.zip64)
+    if (!layout.corruptFirstByteOf.empty())
+        json += ", \"corrupt_first_byte_of\": " + Quote(layout.corruptFirstByteOf);
+    if (layout.zip64)
         json += ", \"zip64\": true";
-    if (spec.truncateTo >= 0)
-        json += ", \"truncate_to\": " + std::to_string(spec.truncateTo);
+    if (layout.truncateTo >= 0)
+        json += ", \"truncate_to\": " + std::to_string(layout.truncateTo);
     return json + "}";
 }
 
 } // namespace
 
-std::string BuildZip(const TempDir& dir, const std::string& name, const ZipSpec& spec) {
-    const std::string specFile = dir.Write(name + ".json", ToJson(spec));
+std::string BuildZip(const TempDir& dir, const std::string& name, const ZipLayout& layout) {
+    const std::string specFile = dir.Write(name + ".json", ToJson(layout));
     const std::string archive = dir / name;
     const std::string command =
         std::string("python3 '") + FWTOOL_MAKE_ZIP_SCRIPT + "' '" + archive + "' '" + specFile + "'";

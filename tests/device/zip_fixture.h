@@ -17,7 +17,7 @@ struct ZipEntrySpec {
     std::string centralExtraHex{}; // the central copy when it differs (same length)
 };
 
-struct ZipSpec {
+struct ZipLayout {
     std::vector<ZipEntrySpec> entries;
     std::string corruptFirstByteOf; // entry whose first stored data byte is flipped
     long truncateTo = -1;
@@ -25,7 +25,7 @@ struct ZipSpec {
 };
 
 // Builds the archive with make_zip.py (Python's zipfile) and returns its path below the folder.
-std::string BuildZip(const TempDir& dir, const std::string& name, const ZipSpec& spec);
+std::string BuildZip(const TempDir& dir, const std::string& name, const ZipLayout& layout);
 
 // Every name below the root with "/" after folders, "@" + link text for links, else the file's bytes.
 std::map<std::string, std::string> TreeOf(const std::string& root);

@@ -2,7 +2,9 @@
 
 #include "platform/file_system.h"
 
-bool DirectoryExists(std::string path) { return platform::IsDirectory(path); }
+bool DirectoryExists(std::string path) {
+    return platform::IsDirectory(path);
+}
 
 bool CreateDirectoryTree(std::string path) {
     if (path.size() < 2)

@@ -11,7 +11,9 @@ namespace {
 using WideView = std::u16string_view;
 
 // The profile API counts these as blanks; 0x1A is the old end-of-file mark.
-bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x1A; }
+bool IsBlank(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x1A;
+}
 
 char16_t FoldCase(char16_t c) {
     if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB) ||
@@ -41,7 +43,9 @@ WideView Trim(WideView s) {
 }
 
 // A name ends at an embedded NUL, as it would in the C string the profile API keeps.
-WideView CutAtNul(WideView s) { return s.substr(0, s.find(u'\0')); }
+WideView CutAtNul(WideView s) {
+    return s.substr(0, s.find(u'\0'));
+}
 
 std::u16string DecodeFile(const std::string& bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -103,7 +107,8 @@ bool FindValue(WideView file, WideView section, WideView key, WideView& value) {
 // the closing one fits in the buffer, and at most 259 units are kept.
 std::u16string CopyValue(WideView value) {
     bool quoted = false;
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front()) {
         quoted = true;
         value.remove_prefix(1);
     }

@@ -12,12 +12,14 @@
 inline constexpr const char* kFontConfigFile = "/configs/Config.ini";
 inline constexpr const char* kSiteConfigFile = "/configs/DodiriveDadiSite.ini";
 inline constexpr const char* kToolVersionFile = "/DodiriveDadiVer.ini";
-inline constexpr const char* kNestedFirmwareVersionFile = "/Download/Diagnostic/Configure/Download/DOWNLOAD.ini";
+inline constexpr const char* kNestedFirmwareVersionFile =
+    "/Download/Diagnostic/Configure/Download/DOWNLOAD.ini";
 inline constexpr const char* kFlatFirmwareVersionFile = "/Download/DOWNLOAD.ini";
 inline constexpr const char* kNestedFirmwareFolder = "/Download/Diagnostic";
 
 inline constexpr const char* kServicePath = "/services/firmwareManagerService";
-inline constexpr const char* kDownloadPath = "/mobile/softCenter/downloadFirmwareSoftWs.action?versionDetailId=";
+inline constexpr const char* kDownloadPath =
+    "/mobile/softCenter/downloadFirmwareSoftWs.action?versionDetailId=";
 
 // The lowest layer of the system context that the main window derives from: the window's reach (status,
 // buttons, progress), the shared job state, and the settings, language, version and site members with their

@@ -7,7 +7,9 @@
 
 namespace {
 
-bool EqualNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool EqualNoCase(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
 
 // The key for an environment: the plain key for the release word and any unknown one, key + "_dev" for
 // dev, and "_test" alone for test.
@@ -33,8 +35,8 @@ std::string CSettingsContext::ReadServiceHost(const std::string& site, const std
     if (environment.empty())
         return {};
     std::string text;
-    ReadIniString(m_strSiteIniPath, "WebServiceHost_" + site, KeyForEnvironment("host", "release", environment),
-                  text);
+    ReadIniString(m_strSiteIniPath, "WebServiceHost_" + site,
+                  KeyForEnvironment("host", "release", environment), text);
     return text;
 }
 
@@ -42,8 +44,8 @@ std::string CSettingsContext::ReadDownloadSite(const std::string& site, const st
     if (environment.empty())
         return {};
     std::string text;
-    ReadIniString(m_strSiteIniPath, "HttpDownload_" + site, KeyForEnvironment("site", "official", environment),
-                  text);
+    ReadIniString(m_strSiteIniPath, "HttpDownload_" + site,
+                  KeyForEnvironment("site", "official", environment), text);
     return text;
 }
 

@@ -84,9 +84,9 @@ TEST_F(Extraction, StoredDeflatedFoldersAndContent) {
     const std::string big(100000, 'z'); // spans several 16 KiB pieces
     ZipLayout layout;
     layout.entries = {{.name = "top.txt", .data = "top"},
-                    {.name = "docs/", .data = "", .attr = (040755u << 16) | 0x10},
-                    {.name = "docs/deep/inner.bin", .data = big, .deflated = true},
-                    {.name = "empty.txt", .data = ""}};
+                      {.name = "docs/", .data = "", .attr = (040755u << 16) | 0x10},
+                      {.name = "docs/deep/inner.bin", .data = big, .deflated = true},
+                      {.name = "empty.txt", .data = ""}};
     ASSERT_TRUE(Extract(layout));
     EXPECT_EQ(TreeOf(box.path()), Boxed({{"top.txt", "top"},
                                          {"docs/", ""},
@@ -99,7 +99,7 @@ TEST_F(Extraction, Zip64Headers) {
     ZipLayout layout;
     layout.zip64 = true;
     layout.entries = {{.name = "s", .data = "stored"},
-                    {.name = "d/e", .data = std::string(40000, 'r'), .deflated = true}};
+                      {.name = "d/e", .data = std::string(40000, 'r'), .deflated = true}};
     ASSERT_TRUE(Extract(layout));
     EXPECT_EQ(TreeOf(box.path()), Boxed({{"s", "stored"}, {"d/", ""}, {"d/e", std::string(40000, 'r')}}));
 }
@@ -118,14 +118,14 @@ TEST_F(Extraction, EscapingNamesLandInside) {
     const char* probe = "/fwtool_zip_slip_probe";
     ZipLayout layout;
     layout.entries = {{.name = "../up1", .data = "1"},
-                    {.name = "a/../../up2", .data = "2"},
-                    {.name = "..\\up3", .data = "3"},
-                    {.name = probe, .data = "4"},
-                    {.name = "\\back", .data = "5"},
-                    {.name = "C:drive", .data = "6"},
-                    {.name = "C:\\drive2", .data = "7"},
-                    {.name = "../../../../../../tmp/deep", .data = "8"},
-                    {.name = "../", .data = "", .attr = 040755u << 16}};
+                      {.name = "a/../../up2", .data = "2"},
+                      {.name = "..\\up3", .data = "3"},
+                      {.name = probe, .data = "4"},
+                      {.name = "\\back", .data = "5"},
+                      {.name = "C:drive", .data = "6"},
+                      {.name = "C:\\drive2", .data = "7"},
+                      {.name = "../../../../../../tmp/deep", .data = "8"},
+                      {.name = "../", .data = "", .attr = 040755u << 16}};
     ASSERT_TRUE(Extract(layout));
     EXPECT_EQ(TreeOf(box.path()), Boxed({{"up1", "1"},
                                          {"up2", "2"},
@@ -155,7 +155,7 @@ TEST_F(Extraction, SymbolicLinkEntryBecomesPlainFile) {
     fs::create_directories(box / "outside");
     ZipLayout layout;
     layout.entries = {{.name = "link", .data = "../../../outside", .attr = 0120777u << 16},
-                    {.name = "link/escaped", .data = "x"}};
+                      {.name = "link/escaped", .data = "x"}};
     // The second entry then meets a file where its folder would be, and fails rather than go anywhere else.
     EXPECT_FALSE(Extract(layout));
     Tree expected = Boxed({{"link", "../../../outside"}});
@@ -298,7 +298,7 @@ TEST_F(Extraction, DamagedEntriesFailAndLeaveNoCorruptFile) {
     for (const auto& c : cases) {
         ZipLayout layout;
         layout.entries = {{.name = "ok", .data = "fine"},
-                        {.name = "victim", .data = std::string(5000, 'q'), .deflated = c.deflated}};
+                          {.name = "victim", .data = std::string(5000, 'q'), .deflated = c.deflated}};
         layout.corruptFirstByteOf = "victim";
         EXPECT_FALSE(Extract(layout)) << c.what;
         EXPECT_EQ(TreeOf(box.path()), Boxed({{"ok", "fine"}, {"victim", "good old content"}})) << c.what;

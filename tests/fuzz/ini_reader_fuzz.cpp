@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    static const char* const kLookups[][2] = {{"GUI", "button_OK"}, {"a", "k"}, {"", "x"}, {"Font_Size", "title"}};
+    static const char* const kLookups[][2] = {
+        {"GUI", "button_OK"}, {"a", "k"}, {"", "x"}, {"Font_Size", "title"}};
     for (const auto& lookup : kLookups) {
         std::string text;
         const bool any = ReadIniStringFromBytes(bytes, lookup[0], lookup[1], text);

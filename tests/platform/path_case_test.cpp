@@ -20,7 +20,7 @@ TEST(PathCase, FindsEachComponentInOtherCase) {
         {dir / "langs/lang_en.ini", dir / "Langs/Lang_EN.ini"},
         {dir / "download/diagnostic/configure/download/download.ini",
          dir / "Download/Diagnostic/Configure/Download/DOWNLOAD.ini"},
-        {dir / "download/DOWNLOAD.bin", dir / "Download/DOWNLOAD.bin"},           // last part missing
+        {dir / "download/DOWNLOAD.bin", dir / "Download/DOWNLOAD.bin"},         // last part missing
         {dir / "langs/missing/lang_de.ini", dir / "Langs/missing/lang_de.ini"}, // rest kept as written
         {"", ""},
     };

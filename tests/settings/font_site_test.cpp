@@ -17,17 +17,36 @@ TEST(FontConfig, DefaultsAndFileValues) {
         FontSetting title, button, info;
     };
     const Case cases[] = {
-        {"no file", nullptr, {26, 800, "Microsoft YaHei"}, {24, 600, "Microsoft YaHei"}, {22, 600, "Microsoft YaHei"}},
-        {"only button size", "[Font_Size]\nbutton=30\n", {26, 800, "Microsoft YaHei"}, {30, 600, "Microsoft YaHei"},
+        {"no file",
+         nullptr,
+         {26, 800, "Microsoft YaHei"},
+         {24, 600, "Microsoft YaHei"},
          {22, 600, "Microsoft YaHei"}},
-        {"one face for all", "[Font_Name]\nname=Noto Sans\n", {26, 800, "Noto Sans"}, {24, 600, "Noto Sans"},
+        {"only button size",
+         "[Font_Size]\nbutton=30\n",
+         {26, 800, "Microsoft YaHei"},
+         {30, 600, "Microsoft YaHei"},
+         {22, 600, "Microsoft YaHei"}},
+        {"one face for all",
+         "[Font_Name]\nname=Noto Sans\n",
+         {26, 800, "Noto Sans"},
+         {24, 600, "Noto Sans"},
          {22, 600, "Noto Sans"}},
-        {"weight written as word", "[Font_Weight]\ntitle=bold\ninfo= 700px\n", {26, 0, "Microsoft YaHei"},
-         {24, 600, "Microsoft YaHei"}, {22, 700, "Microsoft YaHei"}},
-        {"empty values keep defaults", "[Font_Size]\ntitle=\n[Font_Name]\nname=\"\"\n", {26, 800, "Microsoft YaHei"},
-         {24, 600, "Microsoft YaHei"}, {22, 600, "Microsoft YaHei"}},
-        {"all given", "[FONT_SIZE]\nTITLE=-5\nbutton=+12\ninfo=9\n[font_weight]\ntitle=100\nbutton=200\ninfo=300\n",
-         {-5, 100, "Microsoft YaHei"}, {12, 200, "Microsoft YaHei"}, {9, 300, "Microsoft YaHei"}},
+        {"weight written as word",
+         "[Font_Weight]\ntitle=bold\ninfo= 700px\n",
+         {26, 0, "Microsoft YaHei"},
+         {24, 600, "Microsoft YaHei"},
+         {22, 700, "Microsoft YaHei"}},
+        {"empty values keep defaults",
+         "[Font_Size]\ntitle=\n[Font_Name]\nname=\"\"\n",
+         {26, 800, "Microsoft YaHei"},
+         {24, 600, "Microsoft YaHei"},
+         {22, 600, "Microsoft YaHei"}},
+        {"all given",
+         "[FONT_SIZE]\nTITLE=-5\nbutton=+12\ninfo=9\n[font_weight]\ntitle=100\nbutton=200\ninfo=300\n",
+         {-5, 100, "Microsoft YaHei"},
+         {12, 200, "Microsoft YaHei"},
+         {9, 300, "Microsoft YaHei"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -39,7 +58,8 @@ TEST(FontConfig, DefaultsAndFileValues) {
         ctx.m_fontTitle = {1, 1, "stale"};
         ctx.LoadFontConfig();
         EXPECT_TRUE(Same(ctx.m_fontTitle, c.title)) << ctx.m_fontTitle.size << " " << ctx.m_fontTitle.weight;
-        EXPECT_TRUE(Same(ctx.m_fontButton, c.button)) << ctx.m_fontButton.size << " " << ctx.m_fontButton.weight;
+        EXPECT_TRUE(Same(ctx.m_fontButton, c.button))
+            << ctx.m_fontButton.size << " " << ctx.m_fontButton.weight;
         EXPECT_TRUE(Same(ctx.m_fontInfo, c.info)) << ctx.m_fontInfo.size << " " << ctx.m_fontInfo.weight;
     }
 }
@@ -79,7 +99,8 @@ TEST(SiteConfig, EnvironmentAndSiteMatrix) {
         {"cn", nullptr, false, "release", kCn + kService, kCn + kDownload},
         {"cn", nullptr, true, "release", "http://cn-host" + kService, "http://cn-site" + kDownload},
         {"TW", nullptr, true, "release", "http://us-host" + kService, "http://us-site" + kDownload},
-        {"de", "DEV", true, "DEV", kUs + kService, "http://us-site-dev" + kDownload}, // empty host_dev: default
+        {"de", "DEV", true, "DEV", kUs + kService,
+         "http://us-site-dev" + kDownload}, // empty host_dev: default
         {"cn", "dev", true, "dev", "http://cn-host-dev" + kService, "http://cn-site-dev" + kDownload},
         {"cn", "test", true, "test", "http://cn-host-test" + kService, "http://cn-site-test" + kDownload},
         {"en", "official", true, "official", "http://us-host" + kService, "http://us-site" + kDownload},

@@ -17,17 +17,19 @@ class VersionParsing : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(VersionParsing, ParsesTheTable) {
     const VersionNumber v = ParseVersion(GetParam().text);
-    EXPECT_EQ(v, GetParam().expected) << GetParam().text << " -> " << v.major << "." << v.minor << "." << v.patch;
+    EXPECT_EQ(v, GetParam().expected)
+        << GetParam().text << " -> " << v.major << "." << v.minor << "." << v.patch;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VersionParsing,
-    ::testing::Values(ParseCase{"V1.02.003", {1, 2, 3}}, ParseCase{"1.2", {1, 2, 0}}, ParseCase{"1.", {1, 0, 0}},
-                      ParseCase{"12", {0, 0, 0}}, ParseCase{".5.6", {0, 0, 0}}, ParseCase{"v1.2.3", {0, 2, 3}},
-                      ParseCase{"1.2.3.4", {1, 2, 3}}, ParseCase{"", {0, 0, 0}}, ParseCase{"VVV", {0, 0, 0}},
-                      ParseCase{"V.1.2", {0, 0, 0}}, ParseCase{" 2 . 7 .x", {2, 7, 0}},
-                      ParseCase{"1.2.3beta", {1, 2, 3}}, ParseCase{"-1.-2.+3", {-1, -2, 3}},
-                      ParseCase{"1V.2V.3V", {1, 2, 3}}, ParseCase{"99999999999.1.1", {2147483647, 1, 1}}),
+    ::testing::Values(ParseCase{"V1.02.003", {1, 2, 3}}, ParseCase{"1.2", {1, 2, 0}},
+                      ParseCase{"1.", {1, 0, 0}}, ParseCase{"12", {0, 0, 0}}, ParseCase{".5.6", {0, 0, 0}},
+                      ParseCase{"v1.2.3", {0, 2, 3}}, ParseCase{"1.2.3.4", {1, 2, 3}},
+                      ParseCase{"", {0, 0, 0}}, ParseCase{"VVV", {0, 0, 0}}, ParseCase{"V.1.2", {0, 0, 0}},
+                      ParseCase{" 2 . 7 .x", {2, 7, 0}}, ParseCase{"1.2.3beta", {1, 2, 3}},
+                      ParseCase{"-1.-2.+3", {-1, -2, 3}}, ParseCase{"1V.2V.3V", {1, 2, 3}},
+                      ParseCase{"99999999999.1.1", {2147483647, 1, 1}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(VersionNumberOrder, MajorThenMinorThenPatch) {
@@ -51,10 +53,8 @@ TEST(SelectNewest, PicksGreatestAndKeepsEarlierOnEquality) {
         int expectedId;
     };
     const Case cases[] = {
-        {List({"0.0.7", "1.2.0", "1.2.0"}), 2},
-        {List({"1.0.0"}), 1},
-        {List({"1.0.0", "0.9.0", "1.0.1"}), 3},
-        {List({"V2.0.0", "1.9.9"}), 1},
+        {List({"0.0.7", "1.2.0", "1.2.0"}), 2}, {List({"1.0.0"}), 1},
+        {List({"1.0.0", "0.9.0", "1.0.1"}), 3}, {List({"V2.0.0", "1.9.9"}), 1},
         {List({"garbage", "0.0.1"}), 2}, // major and minor 0: always replaced
         {List({"0.0.5", "0.0.1"}), 2},
     };
@@ -95,12 +95,9 @@ TEST_F(LoadVersions, LayoutDecisionTable) {
         bool nestedDeleted;
     };
     const Case cases[] = {
-        {"1.0.5", "1.0.5", "1.0.5", {1, 0, 5}, true},
-        {"1.0.5", "1.0.6", "1.0.6", {1, 0, 6}, true},
-        {"1.0.5", "1.0.4", "1.0.5", {1, 0, 5}, false},
-        {"1.0.5", "0.0.9", "1.0.5", {1, 0, 5}, false},
-        {"1.0.5", nullptr, "1.0.5", {1, 0, 5}, false},
-        {nullptr, "2.1.0", "2.1.0", {2, 1, 0}, false},
+        {"1.0.5", "1.0.5", "1.0.5", {1, 0, 5}, true},  {"1.0.5", "1.0.6", "1.0.6", {1, 0, 6}, true},
+        {"1.0.5", "1.0.4", "1.0.5", {1, 0, 5}, false}, {"1.0.5", "0.0.9", "1.0.5", {1, 0, 5}, false},
+        {"1.0.5", nullptr, "1.0.5", {1, 0, 5}, false}, {nullptr, "2.1.0", "2.1.0", {2, 1, 0}, false},
         {nullptr, nullptr, "", {0, 0, 0}, false},
     };
     for (const Case& c : cases) {

@@ -4,10 +4,18 @@
 #include "ui/png_resource.h"
 #include "ui/ui_font.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+
+#include <algorithm>
+
+namespace {
+constexpr int kMessageTop = 80;
+constexpr int kMessageHeight = 100;
+} // namespace
 
 namespace {
 
@@ -72,16 +80,25 @@ void PopupBox::Prepare() {
     m_pMessage->setFont(CreateUiFont(22, 600, kFace));
     m_pMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_pMessage->setWordWrap(true);
-    m_pMessage->setGeometry(30, 80, 410, 100);
-    m_pMessage->setText(QString::fromStdString(m_info.strText));
     m_pMessage->setTextFormat(Qt::PlainText);
+    const QString message = QString::fromStdString(m_info.strText);
+    m_pMessage->setText(message);
     SetTextColour(m_pMessage, m_crTitleText);
 
     int okTop = 190;
+    int messageHeight = kMessageHeight;
     if (m_info.nType == 1) {
         m_pCancel->hide();
         okTop = 260;
+        // A message taller than its rectangle (the update summary in wordier languages) takes the free room
+        // above the lone OK button instead of losing its last line.
+        const int needed =
+            QFontMetrics(m_pMessage->font())
+                .boundingRect(QRect(0, 0, 410, 10000), Qt::TextWordWrap | Qt::AlignHCenter, message)
+                .height();
+        messageHeight = std::clamp(needed, kMessageHeight, okTop - kMessageTop - 8);
     }
+    m_pMessage->setGeometry(30, kMessageTop, 410, messageHeight);
     for (CGdipButton* button : {m_pOK, m_pCancel}) {
         button->SetCaptionFont(kFace, 22, 600);
         button->SetCaptionColor(m_crButtonText);

@@ -50,6 +50,31 @@ TEST(PopupBox, LaysOutOneOrTwoButtons) {
     }
 }
 
+TEST(PopupBox, LongMessageOfTheOneButtonBoxUsesTheRoomAboveItsButton) {
+    const std::string summary = "1. The tool update could not be downloaded from the server.\\n"
+                                "2. The firmware update could not be downloaded from the server.";
+    struct Case {
+        int type;
+        bool grows;
+    };
+    for (const Case& c : {Case{1, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.type);
+        PopupBox box(nullptr);
+        box.SetPopupInfo(Info(c.type, summary));
+        box.Prepare();
+        const QRect message = box.findChild<QLabel*>("message")->geometry();
+        EXPECT_EQ(message.topLeft(), QPoint(30, 80));
+        EXPECT_EQ(message.width(), 410);
+        if (c.grows) {
+            EXPECT_GT(message.height(), 100);
+            EXPECT_LE(message.bottom(), 260 - 8) << "stays clear of the OK button";
+        } else {
+            EXPECT_EQ(message.height(), 100) << "the OK button of a two-button box sits right below";
+        }
+        EXPECT_EQ(box.findChild<CGdipButton*>("ok")->geometry().top(), c.type == 1 ? 260 : 190);
+    }
+}
+
 TEST(PopupBox, TurnsBackslashNIntoLineBreaks) {
     struct Case {
         std::string given, shown;

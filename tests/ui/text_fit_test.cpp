@@ -110,6 +110,15 @@ std::vector<Sample> JoinedSummaries(const CSettingsContext& ctx) {
     return out;
 }
 
+// The summary box shows both lines, each in every outcome.
+std::vector<Sample> WholeSummaries(const CSettingsContext& ctx) {
+    std::vector<Sample> out;
+    for (const std::string& tool : SummaryParts(ctx, 1))
+        for (const std::string& firmware : SummaryParts(ctx, 2))
+            out.push_back({"summary box", tool + "\n" + firmware});
+    return out;
+}
+
 // Texts that end up in the message box through a status report with its box.
 const Texts kReportedTexts =
     Both(Keys("ProgramInfo", {"Info_CreateLogFileError", "Info_NoDevice", "Info_OpenDownloadFileFailed",
@@ -194,6 +203,13 @@ const Control kControls[] = {
      [](const CSettingsContext&) { return MessageBoxFont(22); },
      Both(Keys("GUI", {"tip_ConfirmExit"}),
           Both(Keys("WebInfo", {"Info_WhetherInstallFrimwareToolNow"}), Both(kReportedTexts, SummaryLines)))},
+    // The one-button box lets a long message use the room above its button, down to 8 pixels above it.
+    {"one-button message box text",
+     {410, 260 - 80 - 8},
+     0,
+     Lines::Wrapped,
+     [](const CSettingsContext&) { return MessageBoxFont(22); },
+     WholeSummaries},
     {"message box buttons",
      {258, 63},
      8,

@@ -160,15 +160,8 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::FindOrInstall() {
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::ShowStatus(const std::string& text, bool popup) {
     if (!m_ui.Run([&] { m_editStatus->setPlainText(Q(text)); }))
         return;
-    if (popup) {
-        __TagPopupBoxInfo info;
-        info.nType = 1;
-        info.strTitle = GetLangText("GUI", "app_FirmwareUpdateTool");
-        info.strOK = GetLangText("GUI", "button_OK");
-        info.strCancel = GetLangText("GUI", "button_Cancel");
-        info.strText = text;
-        PopupBox(info);
-    }
+    if (popup)
+        PopupBox(MakePopupInfo(1, text));
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::EnableJobButtons(bool enable) {
@@ -237,13 +230,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnUpdateButton() {
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnExitCommand() {
-    __TagPopupBoxInfo info;
-    info.nType = 2;
-    info.strTitle = GetLangText("GUI", "app_FirmwareUpdateTool");
-    info.strOK = GetLangText("GUI", "button_OK");
-    info.strCancel = GetLangText("GUI", "button_Cancel");
-    info.strText = GetLangText("GUI", "tip_ConfirmExit");
-    if (PopupBox(info) != 1)
+    if (PopupBox(MakePopupInfo(2, GetLangText("GUI", "tip_ConfirmExit"))) != 1)
         return;
     StopJob();
     m_timer.stop();

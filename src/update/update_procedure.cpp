@@ -70,12 +70,7 @@ void CUpdateContext::RunUpdate() {
     summary += StepSummary(FirmwareTexts(), firmwareDone, m_bFirmwareIsNewest, m_nFirmwareFailure,
                            m_strFirmwareVersion);
 
-    __TagPopupBoxInfo box;
-    box.nType = 1;
-    box.strTitle = GetLangText("GUI", "app_FirmwareUpdateTool");
-    box.strOK = GetLangText("GUI", "button_OK");
-    box.strCancel = GetLangText("GUI", "button_Cancel");
-    box.strText = summary;
+    __TagPopupBoxInfo box = MakePopupInfo(1, summary);
     if (IToolWindow* window = Window())
         window->PopupBox(box);
 

@@ -17,8 +17,9 @@ int LoadPngResource(int id, QImage& image) {
         return 0;
     const QByteArray bytes = file.readAll();
     image = QImage::fromData(bytes, "PNG");
+    // In place: a converted copy of the 800 x 600 background costs more than decoding it.
     if (!image.isNull())
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return 1;
 }
 

@@ -90,12 +90,17 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
     m_editStatus->setReadOnly(true);
     m_editStatus->setEnabled(false);
     m_editStatus->setFrameStyle(QFrame::NoFrame);
-    m_editStatus->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background-color: rgb(0, 0, 0); color: rgb(%1, %2, "
-                       "%3); border: none; }")
-            .arg(m_crText.red())
-            .arg(m_crText.green())
-            .arg(m_crText.blue()));
+    // A disabled box cannot be scrolled by hand; a bar would only hide its last line.
+    m_editStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The box stays disabled, so its disabled colours are the ones seen. A palette rather than a style
+    // sheet: the style-sheet engine alone costs a tenth of the start-up.
+    QPalette statusColours = m_editStatus->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        statusColours.setColor(group, QPalette::Base, Qt::black);
+        statusColours.setColor(group, QPalette::Text, m_crText);
+    }
+    m_editStatus->setPalette(statusColours);
     LoadVersionInfo();
 
     m_crText = QColor(200, 200, 200);

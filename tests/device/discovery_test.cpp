@@ -1,5 +1,6 @@
 #include "device/device_context.h"
 #include "device/device_identity.h"
+#include "platform/device_list.h"
 #include "platform/device_monitor.h"
 
 #include "support/temp_dir.h"
@@ -93,6 +94,29 @@ TEST_F(Discovery, InterfaceWithItsPort) {
     EXPECT_EQ(context.GetComPort(), "/dev/ttyACM0");
     EXPECT_EQ(context.m_bDeviceSeen, 1);
     EXPECT_EQ(context.m_strHardwareId, "USB\\VID_0483&PID_6666");
+}
+
+TEST_F(Discovery, PortBehindAHubIsListedOnceAfterItsDevice) {
+    const std::string hub = bed->AddUsbDevice("1-1", "05e3", "0608", "", "USB2.0 Hub");
+    const std::string usb = bed->AddUsbDevice("1-1/1-1.3", "0483", "6669", "77", "Nira Virtual Port");
+    bed->AddTty("ttyACM2", usb);
+    bed->AddTty("ttyS0", ""); // not on USB: never the interface's
+
+    std::vector<platform::DeviceInfo> devices;
+    ASSERT_TRUE(platform::ListPresentDevices(devices));
+    std::vector<std::string> seen;
+    for (const auto& d : devices)
+        seen.push_back(d.className.value_or("?") + " " + d.instanceId.value_or("?"));
+    const std::vector<std::string> expected = {"usb USB\\VID_05E3&PID_0608\\1-1",
+                                               "usb USB\\VID_0483&PID_6669\\77",
+                                               "Ports USB\\VID_0483&PID_6669\\77"};
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[2].friendlyName.value_or(""), "Nira Virtual Port (/dev/ttyACM2)");
+
+    EXPECT_EQ(context.FindDevicePort(), 1);
+    EXPECT_EQ(context.GetComPort(), "/dev/ttyACM2");
+    EXPECT_EQ(context.m_bDeviceSeen, 1);
 }
 
 TEST_F(Discovery, PortOfAnotherVendorCountsByItsNameAlone) {

@@ -78,6 +78,23 @@ TEST(MainWindow, ReportsALogFileThatCannotBeCreated) {
     EXPECT_EQ(StatusText(w), shown);
 }
 
+TEST(MainWindow, StatusBoxShowsLightTextOnBlackThoughDisabled) {
+    TestWindow w;
+    w.OnInitDialog();
+    w.show();
+    EXPECT_FALSE(w.m_editStatus->isEnabled());
+    ASSERT_FALSE(StatusText(w).empty());
+    const QImage shot = w.m_editStatus->grab().toImage();
+    int brightest = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+    }
+    EXPECT_EQ(shot.pixel(shot.width() - 2, shot.height() - 2), qRgb(0, 0, 0))
+        << "black ground, no scroll bar";
+    EXPECT_GE(brightest, 180) << "the text keeps its light colour, not the greyed disabled one";
+}
+
 TEST(MainWindow, DisabledLookAndItsReturn) {
     TestWindow w;
     w.OnInitDialog();

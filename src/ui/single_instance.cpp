@@ -1,20 +1,25 @@
 #include "ui/single_instance.h"
 
 #include <QDir>
-#include <QLocalSocket>
 #include <QStandardPaths>
 
 namespace {
 
-const QByteArray kRaiseRequest = "raise\n";
+const std::string kRaiseRequest = "raise\n";
+// Longer than any request: a peer that sends more is not one of ours.
+constexpr size_t kMaxRequest = 64;
 
 } // namespace
 
 CSingleInstance::CSingleInstance(const QString& folder)
-    : m_strLockPath(folder + QStringLiteral("/TORVAN_FIRMWARE_UPDATE_TOOLApp_Mutex.lock")),
-      m_strSocketPath(folder + QStringLiteral("/CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS")), m_lock(m_strLockPath) {
-    // A lock left by a copy that died is taken over at once (its process is gone).
-    m_lock.setStaleLockTime(0);
+    : m_strLockPath((folder + QStringLiteral("/TORVAN_FIRMWARE_UPDATE_TOOLApp_Mutex.lock")).toStdString()),
+      m_strSocketPath((folder + QStringLiteral("/CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS")).toStdString()) {}
+
+CSingleInstance::~CSingleInstance() {
+    for (auto& [fd, request] : m_requests) {
+        request.notifier.reset();
+        platform::CloseSessionConnection(fd);
+    }
 }
 
 QString CSingleInstance::RuntimeFolder() {
@@ -25,35 +30,59 @@ QString CSingleInstance::RuntimeFolder() {
 }
 
 bool CSingleInstance::BecomeFirst(std::function<void()> raise) {
-    if (!m_lock.tryLock(0))
+    if (!m_lock.TryAcquire(m_strLockPath))
         return false;
-    // The socket of a copy that died is left behind; the lock proves it is ours to replace.
-    QLocalServer::removeServer(m_strSocketPath);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this, raise] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, raise] {
-                // Only the one request is understood; anything else is dropped.
-                if (socket->canReadLine() && socket->readLine(64) == kRaiseRequest && raise)
-                    raise();
-                socket->disconnectFromServer();
-            });
-        }
-    });
-    m_server->listen(m_strSocketPath);
+    m_raise = std::move(raise);
+    // Without the socket this copy still runs; later copies then end without raising it.
+    if (m_listener.Listen(m_strSocketPath)) {
+        m_listenNotifier = std::make_unique<QSocketNotifier>(m_listener.Descriptor(), QSocketNotifier::Read);
+        QObject::connect(m_listenNotifier.get(), &QSocketNotifier::activated, m_listenNotifier.get(),
+                         [this] { OnNewConnection(); });
+    }
     return true;
 }
 
+void CSingleInstance::OnNewConnection() {
+    for (int fd = m_listener.Accept(); fd >= 0; fd = m_listener.Accept()) {
+        Request& request = m_requests[fd];
+        request.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(request.notifier.get(), &QSocketNotifier::activated, request.notifier.get(),
+                         [this, fd] { OnRequestData(fd); });
+    }
+}
+
+void CSingleInstance::OnRequestData(int fd) {
+    auto it = m_requests.find(fd);
+    if (it == m_requests.end())
+        return;
+    std::string& received = it->second.received;
+    char buffer[kMaxRequest];
+    bool ended = false;
+    const long n = platform::ReadSessionConnection(fd, buffer, sizeof buffer, ended);
+    if (n > 0)
+        received.append(buffer, static_cast<size_t>(n));
+    const size_t end = received.find('\n');
+    if (end == std::string::npos && !ended && received.size() < kMaxRequest)
+        return; // the rest is still on its way
+    // Only the one request is understood; anything else is dropped.
+    const bool raise = end != std::string::npos && received.substr(0, end + 1) == kRaiseRequest;
+    EndRequest(fd);
+    if (raise && m_raise)
+        m_raise();
+}
+
+void CSingleInstance::EndRequest(int fd) {
+    auto it = m_requests.find(fd);
+    if (it == m_requests.end())
+        return;
+    // The notifier may be the sender of the signal being handled: silenced now, deleted later.
+    QSocketNotifier* notifier = it->second.notifier.release();
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    m_requests.erase(it);
+    platform::CloseSessionConnection(fd);
+}
+
 bool CSingleInstance::AskFirstToRaise(int timeoutMs) {
-    QLocalSocket socket;
-    socket.connectToServer(m_strSocketPath);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(kRaiseRequest);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    socket.waitForDisconnected(timeoutMs);
-    return true;
+    return platform::SendSessionRequest(m_strSocketPath, kRaiseRequest, timeoutMs);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QLocalServer>
-#include <QLockFile>
+#include "platform/session_instance.h"
+
+#include <QSocketNotifier>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 // One copy of the tool per user session: the first copy holds a lock file in the user's runtime folder and
 // listens on a local socket beside it; a later copy finds the lock taken, asks the first copy over the socket
@@ -14,6 +17,7 @@ class CSingleInstance {
 public:
     // `folder`: the user's runtime folder (private to the user).
     explicit CSingleInstance(const QString& folder);
+    ~CSingleInstance();
 
     // True for the first copy, which then listens for later copies; `raise` runs on each of their requests.
     bool BecomeFirst(std::function<void()> raise);
@@ -23,8 +27,21 @@ public:
     static QString RuntimeFolder();
 
 private:
-    QString m_strLockPath;
-    QString m_strSocketPath;
-    QLockFile m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    // A later copy's connection until its request is complete.
+    struct Request {
+        std::unique_ptr<QSocketNotifier> notifier;
+        std::string received;
+    };
+
+    void OnNewConnection();
+    void OnRequestData(int fd);
+    void EndRequest(int fd);
+
+    std::string m_strLockPath;
+    std::string m_strSocketPath;
+    platform::SessionLock m_lock;
+    platform::SessionListener m_listener;
+    std::unique_ptr<QSocketNotifier> m_listenNotifier;
+    std::map<int, Request> m_requests;
+    std::function<void()> m_raise;
 };

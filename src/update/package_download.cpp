@@ -1,14 +1,12 @@
 #include "update/content_disposition.h"
+#include "update/curl_library.h"
 #include "update/update_context.h"
 
 #include "settings/file_utils.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <strings.h>
 #include <vector>
@@ -31,9 +29,9 @@ struct HeaderValue {
 // One download in flight: the last response's headers, the file and the chunk being filled.
 class CPackageTransfer {
 public:
-    CPackageTransfer(CUpdateContext& ctx, CURL* curl, const std::string& folder,
+    CPackageTransfer(CUpdateContext& ctx, const CurlLibrary& lib, CURL* curl, const std::string& folder,
                      std::chrono::milliseconds stall)
-        : m_ctx(ctx), m_curl(curl), m_folder(folder), m_stallLimit(stall), m_chunk(kChunkSize) {}
+        : m_ctx(ctx), m_lib(lib), m_curl(curl), m_folder(folder), m_stallLimit(stall), m_chunk(kChunkSize) {}
     ~CPackageTransfer() { CloseFile(); }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
@@ -127,7 +125,7 @@ private:
             return false;
         m_begun = true;
         long status = 0;
-        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        m_lib.easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
         if (status != 200)
             return false;
         if (!m_length.present || !m_length.fits || m_length.text.empty())
@@ -190,6 +188,7 @@ private:
     }
 
     CUpdateContext& m_ctx;
+    const CurlLibrary& m_lib;
     CURL* m_curl;
     std::string m_folder;
     std::chrono::milliseconds m_stallLimit;
@@ -206,39 +205,36 @@ private:
     size_t m_chunkUsed = 0;
 };
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 } // namespace
 
 bool CUpdateContext::DownloadPackage(const std::string& url, const std::string& folder, std::string& path) {
-    InitCurlOnce();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    const CurlLibrary* const lib = LoadCurlLibrary();
+    if (lib == nullptr)
+        return false;
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(lib->easy_init(), lib->easy_cleanup);
     if (!curl)
         return false;
-    CPackageTransfer transfer(*this, curl.get(), folder, std::chrono::milliseconds(m_nDownloadStallMs));
+    CPackageTransfer transfer(*this, *lib, curl.get(), folder, std::chrono::milliseconds(m_nDownloadStallMs));
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_nDownloadConnectTimeoutMs));
+    lib->easy_setopt(h, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    lib->easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+    lib->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_nDownloadConnectTimeoutMs));
     // A peer that stops sending ends the download instead of holding the update for ever.
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CPackageTransfer::OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kReceiveBufferSize));
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CPackageTransfer::OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CPackageTransfer::OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    lib->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CPackageTransfer::OnProgress);
+    lib->easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    lib->easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kReceiveBufferSize));
+    lib->easy_setopt(h, CURLOPT_HEADERFUNCTION, &CPackageTransfer::OnHeader);
+    lib->easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    lib->easy_setopt(h, CURLOPT_WRITEFUNCTION, &CPackageTransfer::OnBody);
+    lib->easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
-    const CURLcode result = curl_easy_perform(h);
+    const CURLcode result = lib->easy_perform(h);
     if (!transfer.Finish(result)) {
         path.clear();
         return false;

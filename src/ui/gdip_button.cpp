@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -29,30 +30,52 @@ QImage ShiftedPicture(const QImage& source) {
 }
 
 QImage BrightenedPicture(const QImage& source) {
+    // A channel's new value depends on its old one alone: one table instead of arithmetic per pixel.
+    static const std::array<uchar, 256> lift = [] {
+        std::array<uchar, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            t[v] = static_cast<uchar>(Clamp255(v / 255.0 * 1.05 + 0.05));
+        return t;
+    }();
     QImage img = Unpremultiplied(source);
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
             const QRgb c = line[x];
-            auto lift = [](int v) { return Clamp255(v / 255.0 * 1.05 + 0.05); };
-            line[x] = qRgba(lift(qRed(c)), lift(qGreen(c)), lift(qBlue(c)), qAlpha(c));
+            line[x] = qRgba(lift[qRed(c)], lift[qGreen(c)], lift[qBlue(c)], qAlpha(c));
         }
     }
-    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    img.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return img;
 }
 
 QImage GreyPicture(const QImage& source) {
+    // The channels' weighted terms, each the same product the formula forms, looked up instead of multiplied.
+    struct Weights {
+        std::array<double, 256> red, green, blue;
+    };
+    static const Weights w = [] {
+        Weights t{};
+        for (int v = 0; v < 256; ++v) {
+            t.red[v] = 0.3 * v;
+            t.green[v] = 0.59 * v;
+            t.blue[v] = 0.11 * v;
+        }
+        return t;
+    }();
     QImage img = Unpremultiplied(source);
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
             const QRgb c = line[x];
             const int g = std::clamp(
-                static_cast<int>(std::lround(0.3 * qRed(c) + 0.59 * qGreen(c) + 0.11 * qBlue(c))), 0, 255);
+                static_cast<int>(std::lround(w.red[qRed(c)] + w.green[qGreen(c)] + w.blue[qBlue(c)])), 0,
+                255);
             line[x] = qRgba(g, g, g, qAlpha(c));
         }
     }
-    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    img.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return img;
 }
 
 CGdipButton::CGdipButton(QWidget* parent) : QAbstractButton(parent) {
@@ -70,12 +93,12 @@ void CGdipButton::SetCaptionFont(const QString& face, int height, int weight) {
 }
 
 bool CGdipButton::LoadStdImage(int pngId) {
-    m_bBuilt = false;
+    m_built = 0;
     return LoadPngResource(pngId, m_imgStd) == 1 && !m_imgStd.isNull();
 }
 
 bool CGdipButton::LoadAltImage(int pngId, bool hasAlternate) {
-    m_bBuilt = false;
+    m_built = 0;
     m_bHasAlternate = hasAlternate;
     return LoadPngResource(pngId, m_imgAlt) == 1 && !m_imgAlt.isNull();
 }
@@ -86,23 +109,40 @@ void CGdipButton::SetLookState(int disabled, int alternate) {
     update();
 }
 
-void CGdipButton::BuildStatePictures() {
-    if (m_bBuilt)
+void CGdipButton::BuildStatePicture(Picture picture) {
+    const unsigned bit = 1u << static_cast<int>(picture);
+    if (m_built & bit)
         return;
-    auto at = [this](Picture p) -> QImage& { return m_states[static_cast<int>(p)]; };
-    at(Picture::Normal) = m_imgStd;
-    at(Picture::Pressed) = ShiftedPicture(m_imgStd);
-    at(Picture::Hot) = BrightenedPicture(m_imgStd);
-    at(Picture::Disabled) = GreyPicture(m_imgStd);
     const QImage& alt = m_bHasAlternate && !m_imgAlt.isNull() ? m_imgAlt : m_imgStd;
-    at(Picture::Alternate) = alt;
-    at(Picture::AlternatePressed) = ShiftedPicture(alt);
-    at(Picture::AlternateHot) = BrightenedPicture(alt);
-    m_bBuilt = true;
+    QImage& out = m_states[static_cast<int>(picture)];
+    switch (picture) {
+    case Picture::Normal:
+        out = m_imgStd;
+        break;
+    case Picture::Pressed:
+        out = ShiftedPicture(m_imgStd);
+        break;
+    case Picture::Hot:
+        out = BrightenedPicture(m_imgStd);
+        break;
+    case Picture::Disabled:
+        out = GreyPicture(m_imgStd);
+        break;
+    case Picture::Alternate:
+        out = alt;
+        break;
+    case Picture::AlternatePressed:
+        out = ShiftedPicture(alt);
+        break;
+    case Picture::AlternateHot:
+        out = BrightenedPicture(alt);
+        break;
+    }
+    m_built |= bit;
 }
 
 const QImage& CGdipButton::StatePicture(Picture picture) {
-    BuildStatePictures();
+    BuildStatePicture(picture);
     return m_states[static_cast<int>(picture)];
 }
 

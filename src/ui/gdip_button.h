@@ -4,9 +4,10 @@
 #include <QColor>
 #include <QImage>
 
-// A picture button drawn from PNG pictures with a centred caption. Its state pictures (normal, pressed,
-// hot, disabled, and the alternate ones) are built once, at the first painting, so hovering and pressing
-// only copy a finished picture.
+// A picture button drawn from PNG pictures with a centred caption. Each state picture (normal, pressed,
+// hot, disabled, and the alternate ones) is built once, when that state is first painted, so the first
+// painting of the window pays for one picture per button and later hovering and pressing only copy a
+// finished one.
 class CGdipButton : public QAbstractButton {
 public:
     enum class Picture { Normal, Pressed, Hot, Disabled, Alternate, AlternatePressed, AlternateHot };
@@ -34,12 +35,13 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void BuildStatePictures();
+    void BuildStatePicture(Picture picture);
 
     QImage m_imgStd;
     QImage m_imgAlt;
     bool m_bHasAlternate = false;
-    bool m_bBuilt = false;
+    // One bit per state whose picture is built.
+    unsigned m_built = 0;
     QImage m_states[7];
     QColor m_crCaption{0, 0, 0};
     int m_nDisabled = 0;

@@ -1,10 +1,17 @@
+#include "platform/font_config_preload.h"
+#include "ui/png_resource.h"
 #include "ui/single_instance.h"
 #include "ui/tool_dialog.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // The font configuration is read on another thread while the application connects to the display, which
+    // takes the main thread's first tens of milliseconds.
+    platform::FontConfigPreload fonts;
     QApplication app(argc, argv);
+    // The pictures only once the application exists: the image readers depend on its plugin paths.
+    CPngPreload pictures({138, 132, 134, 135});
     // Also the window's class on X11 (WM_CLASS), by which the running copy's window can be found.
     QApplication::setApplicationName(QStringLiteral("CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS"));
 
@@ -21,6 +28,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // The toolkit reads the font configuration itself when the first text is laid out; not at the same time.
+    fonts.Wait();
     CTORVAN_FIRMWARE_UPDATE_TOOLDlg dialog;
     window = &dialog;
     dialog.OnInitDialog();

@@ -2,16 +2,21 @@
 
 #include <QFile>
 
+#include <condition_variable>
+#include <map>
 #include <mutex>
+#include <vector>
 
-// The pictures live in a static library; their registration must be pulled in by hand.
+// The pictures live in a static library; their registration must be pulled in by hand (outside any
+// namespace, where the registration function is declared).
 static void InitPictures() {
     static std::once_flag once;
     std::call_once(once, [] { Q_INIT_RESOURCE(pictures); });
 }
 
-int LoadPngResource(int id, QImage& image) {
-    InitPictures();
+namespace {
+
+int DecodePng(int id, QImage& image) {
     QFile file(QStringLiteral(":/png/%1.png").arg(id));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
@@ -23,10 +28,74 @@ int LoadPngResource(int id, QImage& image) {
     return 1;
 }
 
+// Results of the preload; a picture is pending from the preload's start until its result is in.
+struct Preloaded {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::map<int, bool> pending;
+    std::map<int, std::pair<int, QImage>> results;
+};
+
+Preloaded& Shelf() {
+    static Preloaded shelf;
+    return shelf;
+}
+
+// True with the preload's result when `id` was preloaded; waits while it is still being decoded.
+bool TakePreloaded(int id, int& result, QImage& image) {
+    Preloaded& shelf = Shelf();
+    std::unique_lock lock(shelf.mutex);
+    shelf.done.wait(lock, [&] { return !shelf.pending.count(id); });
+    const auto it = shelf.results.find(id);
+    if (it == shelf.results.end())
+        return false;
+    // Images share their pixels until one is written to, so every caller may keep its copy.
+    result = it->second.first;
+    image = it->second.second;
+    return true;
+}
+
+} // namespace
+
+int LoadPngResource(int id, QImage& image) {
+    InitPictures();
+    int result = 0;
+    if (TakePreloaded(id, result, image))
+        return result;
+    return DecodePng(id, image);
+}
+
 QIcon LoadAppIcon() {
     InitPictures();
     QIcon icon;
     for (int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icon/icon128_%1.png").arg(size), QSize(size, size));
     return icon;
+}
+
+CPngPreload::CPngPreload(std::initializer_list<int> ids) {
+    InitPictures();
+    std::vector<int> list(ids);
+    {
+        Preloaded& shelf = Shelf();
+        std::lock_guard lock(shelf.mutex);
+        for (int id : list)
+            shelf.pending[id] = true;
+    }
+    m_thread = std::thread([list] {
+        Preloaded& shelf = Shelf();
+        for (int id : list) {
+            QImage image;
+            const int result = DecodePng(id, image);
+            std::lock_guard lock(shelf.mutex);
+            shelf.results[id] = {result, image};
+            shelf.pending.erase(id);
+            shelf.done.notify_all();
+        }
+    });
+}
+
+CPngPreload::~CPngPreload() {
+    if (m_thread.joinable())
+        m_thread.join();
 }

@@ -31,6 +31,8 @@ CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CTORVAN_FIRMWARE_UPDATE_TOOLDlg(QWidget* parent
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
     // The running copy is found by this name, whatever the caption.
     setObjectName(QStringLiteral("CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS"));
+    // The background picture covers the whole window; filling it first would only be painted over.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_hIcon = LoadAppIcon();
 
     m_staticTitle = new QLabel(this);

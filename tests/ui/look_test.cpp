@@ -118,6 +118,31 @@ TEST(GdipButton, StatePicturesFollowTheirRules) {
     EXPECT_EQ(grey.pixel(1, 1), qRgba(level, level, level, 255));
 }
 
+TEST(GdipButton, StatePicturesHoldForEveryChannelValue) {
+    // Every value in every channel, opaque; the rules applied to each pixel by hand.
+    QImage source(256, 3, QImage::Format_ARGB32);
+    for (int v = 0; v < 256; ++v) {
+        source.setPixel(v, 0, qRgba(v, 255 - v, v / 2, 255));
+        source.setPixel(v, 1, qRgba(v / 3, v, 255 - v, 255));
+        source.setPixel(v, 2, qRgba(255 - v, v / 5, v, 255));
+    }
+    const QImage hot = BrightenedPicture(source).convertToFormat(QImage::Format_ARGB32);
+    const QImage grey = GreyPicture(source).convertToFormat(QImage::Format_ARGB32);
+    auto lift = [](int v) {
+        return std::clamp(static_cast<int>(std::lround((v / 255.0 * 1.05 + 0.05) * 255.0)), 0, 255);
+    };
+    int wrong = 0;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const QRgb c = source.pixel(x, y);
+            const int g = static_cast<int>(std::lround(0.3 * qRed(c) + 0.59 * qGreen(c) + 0.11 * qBlue(c)));
+            wrong += hot.pixel(x, y) != qRgba(lift(qRed(c)), lift(qGreen(c)), lift(qBlue(c)), 255);
+            wrong += grey.pixel(x, y) != qRgba(g, g, g, 255);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(GdipButton, ShowsTheLookStateItIsGiven) {
     CGdipButton button;
     ASSERT_TRUE(button.LoadStdImage(134));

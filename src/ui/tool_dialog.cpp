@@ -5,6 +5,7 @@
 #include "ui/gdip_button.h"
 #include "ui/png_resource.h"
 #include "ui/popup_box.h"
+#include "ui/status_box.h"
 #include "ui/style_progress.h"
 #include "ui/ui_font.h"
 
@@ -13,7 +14,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScreen>
 
 #include <algorithm>
@@ -45,7 +45,7 @@ CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CTORVAN_FIRMWARE_UPDATE_TOOLDlg(QWidget* parent
     m_btnExit->setObjectName(QStringLiteral("exit"));
     m_progress = new StyleProgress(this);
     m_progress->setObjectName(QStringLiteral("progress"));
-    m_editStatus = new QPlainTextEdit(this);
+    m_editStatus = new CStatusBox(this);
     m_editStatus->setObjectName(QStringLiteral("status"));
 
     connect(m_btnProgram, &QAbstractButton::clicked, this, [this] { OnProgramButton(); });
@@ -89,20 +89,8 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
     m_progress->SetPos(0);
 
     m_strAppFolder = ProgramFolder();
-    m_editStatus->setReadOnly(true);
     m_editStatus->setEnabled(false);
-    m_editStatus->setFrameStyle(QFrame::NoFrame);
-    // A disabled box cannot be scrolled by hand; a bar would only hide its last line.
-    m_editStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_editStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The box stays disabled, so its disabled colours are the ones seen. A palette rather than a style
-    // sheet: the style-sheet engine alone costs a tenth of the start-up.
-    QPalette statusColours = m_editStatus->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        statusColours.setColor(group, QPalette::Base, Qt::black);
-        statusColours.setColor(group, QPalette::Text, m_crText);
-    }
-    m_editStatus->setPalette(statusColours);
+    m_editStatus->SetTextColour(m_crText);
     LoadVersionInfo();
 
     m_crText = QColor(200, 200, 200);

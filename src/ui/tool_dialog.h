@@ -22,7 +22,7 @@
 #include <thread>
 
 class QLabel;
-class QPlainTextEdit;
+class CStatusBox;
 class QSocketNotifier;
 class CGdipButton;
 class StyleProgress;
@@ -63,7 +63,7 @@ public:
     CGdipButton* m_btnUpdate;
     CGdipButton* m_btnExit;
     StyleProgress* m_progress;
-    QPlainTextEdit* m_editStatus;
+    CStatusBox* m_editStatus;
     QLabel* m_staticTitle;
     QTimer m_timer;
 

@@ -10,8 +10,8 @@
 #include "device_simulator.h"
 #include "support/temp_dir.h"
 
+#include "ui/status_box.h"
 #include <QApplication>
-#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 

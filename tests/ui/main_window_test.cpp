@@ -3,10 +3,10 @@
 #include "ui/style_progress.h"
 #include "ui_test_support.h"
 
+#include "ui/status_box.h"
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include "pseudo_terminal.h"
 #include "support/temp_dir.h"
 
+#include "ui/status_box.h"
 #include <QApplication>
-#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 

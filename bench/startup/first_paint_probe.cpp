@@ -47,15 +47,16 @@ bool FirstPaintProbe::Painted(unsigned window, int width, int height) {
 }
 
 std::optional<FirstPaintProbe::Times>
-FirstPaintProbe::WaitForPaint(int width, int height, std::chrono::steady_clock::time_point deadline) {
+FirstPaintProbe::WaitForPaint(int width, int height, std::chrono::steady_clock::time_point deadline,
+                              const std::function<bool()>& alive) {
     using Clock = std::chrono::steady_clock;
     xcb_window_t window = XCB_NONE;
     Times times{};
-    while (Clock::now() < deadline) {
+    while (Clock::now() < deadline && alive()) {
         if (window == XCB_NONE) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            // Short slices, so that a program that ended without a window is noticed.
             pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-            poll(&fd, 1, static_cast<int>(left.count()) + 1);
+            poll(&fd, 1, 50);
         }
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
             if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY && window == XCB_NONE) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,8 +23,10 @@ public:
         std::chrono::steady_clock::time_point mapped;
         std::chrono::steady_clock::time_point painted;
     };
-    // Waits for the next window of width × height to be mapped and painted; nothing after the deadline.
-    std::optional<Times> WaitForPaint(int width, int height, std::chrono::steady_clock::time_point deadline);
+    // Waits for the next window of width × height to be mapped and painted; nothing after the deadline or
+    // once `alive` says the program has ended.
+    std::optional<Times> WaitForPaint(int width, int height, std::chrono::steady_clock::time_point deadline,
+                                      const std::function<bool()>& alive);
 
 private:
     bool Painted(unsigned window, int width, int height);

@@ -122,7 +122,16 @@ bool Measure(FirstPaintProbe& probe, Program& program, const std::string& displa
     const pid_t child = Spawn({program.exe}, ChildEnvironment(display, folder + "/runtime"), folder);
     if (child <= 0)
         return false;
-    const auto times = probe.WaitForPaint(800, 600, start + std::chrono::seconds(30));
+    int status = 0;
+    bool ended = false;
+    const auto times = probe.WaitForPaint(800, 600, start + std::chrono::seconds(30), [&] {
+        ended = ended || waitpid(child, &status, WNOHANG) == child;
+        return !ended;
+    });
+    if (ended) {
+        std::fprintf(stderr, "startup_bench: %s ended (status %d) before it painted\n", program.name, status);
+        return false;
+    }
     Stop(child);
     if (!times)
         return false;

@@ -47,6 +47,30 @@ TEST(Pictures, EveryPictureHasItsSize) {
     EXPECT_FALSE(LoadAppIcon().availableSizes().isEmpty());
 }
 
+TEST(Pictures, PreloadedPicturesAreTheDecodedOnes) {
+    QImage fresh143;
+    QImage fresh144;
+    ASSERT_EQ(LoadPngResource(143, fresh143), 1);
+    ASSERT_EQ(LoadPngResource(144, fresh144), 1);
+    {
+        CPngPreload preload({143, 998, 144});
+        // Asked for while the other thread may still be decoding: waits for its result.
+        QImage early;
+        EXPECT_EQ(LoadPngResource(144, early), 1);
+        EXPECT_EQ(early, fresh144);
+        QImage missing;
+        EXPECT_EQ(LoadPngResource(998, missing), 0);
+        EXPECT_TRUE(missing.isNull());
+    }
+    QImage later;
+    EXPECT_EQ(LoadPngResource(143, later), 1);
+    EXPECT_EQ(later, fresh143);
+    later.setPixel(0, 0, qRgba(1, 2, 3, 255));
+    QImage again;
+    LoadPngResource(143, again);
+    EXPECT_EQ(again, fresh143) << "a caller's change stays its own";
+}
+
 // Each text sits on a part of a picture; light grey text must stay readable on every pixel of that part.
 TEST(Pictures, TextsKeepTheirContrastOnThePictures) {
     struct Case {

@@ -38,7 +38,9 @@ public:
     bool IsOpen() const { return m_port.IsOpen(); }
     const std::string& PortPath() const { return m_strPortPath; }
     // Sleeps until a byte can be read, the time is over or the device is gone.
-    platform::PortWait WaitReadable(int timeoutMs) { return m_port.WaitReadable(timeoutMs); }
+    platform::PortWait WaitReadable(int timeoutMs, const platform::StopSignal* stop = nullptr) {
+        return m_port.WaitReadable(timeoutMs, stop);
+    }
     void Purge() { m_port.Purge(); }
 
 private:

@@ -27,7 +27,7 @@ void CComComm::PurgePort() {
 bool CComComm::Open(const std::string& portName) {
     const LineSettings settings{115200, 8, 0, 0};
     bool open = false;
-    for (int attempt = 0; attempt < kOpenAttempts && !open; ++attempt) {
+    for (int attempt = 0; attempt < kOpenAttempts && !open && !Stopping(); ++attempt) {
         open = m_com.Open(portName) && m_com.SetState(settings);
         if (!open)
             ResetPort();
@@ -46,7 +46,7 @@ void CComComm::ResetPort() {
     const std::string script = m_strProgramFolder + kResetScript;
     if (!m_strProgramFolder.empty() && platform::IsRegularFile(script))
         platform::StartDetachedProcess("/bin/sh", {script}, m_strProgramFolder);
-    m_pClock->Sleep(kResetWaitMs);
+    Pause(kResetWaitMs);
 }
 
 int CComComm::SendFrame(const std::uint8_t* payload, int length) {
@@ -159,7 +159,8 @@ int CComComm::ReceiveFrame(std::uint8_t* answer) {
         std::uint32_t wait = kAnswerWaitMs - (now - start);
         if (anyByte)
             wait = std::min(wait, kByteGapMs + 1 - (now - last));
-        if (m_pClock->WaitReadable(m_com, wait) == platform::PortWait::LineLost)
+        const platform::PortWait woke = m_pClock->WaitReadable(m_com, wait, m_pStop);
+        if (woke == platform::PortWait::LineLost || woke == platform::PortWait::Stopped)
             return 0;
     }
 }
@@ -182,7 +183,7 @@ int CComComm::Unlock() {
     AdvanceSequence();
     static const std::uint8_t request[] = {0x25, 0x02, 0x02};
     const int sentRequest = SendFrame(request, sizeof request);
-    m_pClock->Sleep(kUnlockWaitMs);
+    Pause(kUnlockWaitMs);
     if (sentRequest <= 0)
         return kUnlockRequestWriteFailed;
 

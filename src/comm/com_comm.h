@@ -41,6 +41,12 @@ public:
     void SetProgramFolder(std::string folder) { m_strProgramFolder = std::move(folder); }
     void SetClock(ICommClock* clock);
     ICommClock& Clock() { return *m_pClock; }
+    // The waits and pauses of this link end early once `stop` is raised (a job being stopped); the exchange
+    // then counts as unanswered. nullptr: never.
+    void SetStopSignal(const platform::StopSignal* stop) { m_pStop = stop; }
+    bool Stopping() const { return m_pStop && m_pStop->Raised(); }
+    // A pause of the protocol that a stop cuts short.
+    void Pause(std::uint32_t ms) { m_pClock->Sleep(ms, m_pStop); }
 
     bool Open(const std::string& portName);
     void ResetPort();
@@ -69,6 +75,7 @@ private:
 
     CCom m_com;
     ICommClock* m_pClock;
+    const platform::StopSignal* m_pStop = nullptr;
     std::string m_strProgramFolder;
     std::uint8_t m_nSequence = 0;
     std::uint16_t m_nAnswerCode = 0;

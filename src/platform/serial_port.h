@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/stop_signal.h"
+
 namespace platform {
 
 // What a wait for input ended with.
@@ -11,6 +13,7 @@ enum class PortWait {
     Readable, // at least one byte can be read
     TimedOut,
     LineLost, // the device is gone (hang-up or I/O error): no byte will come any more
+    Stopped,  // the stop signal given to the wait was raised
 };
 
 // One serial port on a terminal device node. Opened exclusively (TIOCEXCL against other opens of the node,
@@ -37,8 +40,8 @@ public:
     int ReadByte(std::uint8_t* byte);
     // Writes everything and waits until it has left; bytes written, 0 on failure.
     std::size_t Write(const std::uint8_t* data, std::size_t length);
-    // Sleeps until a byte can be read, the time is over, or the line is lost.
-    PortWait WaitReadable(int timeoutMs);
+    // Sleeps until a byte can be read, the time is over, the line is lost or `stop` (when given) is raised.
+    PortWait WaitReadable(int timeoutMs, const StopSignal* stop = nullptr);
     // Discards queued input and output.
     void Purge();
 

@@ -162,18 +162,22 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t length) {
     return done;
 }
 
-PortWait SerialPort::WaitReadable(int timeoutMs) {
+PortWait SerialPort::WaitReadable(int timeoutMs, const StopSignal* stop) {
     if (m_fd < 0 || m_lineLost)
         return PortWait::LineLost;
-    pollfd pfd{m_fd, POLLIN, 0};
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     int ready;
     do {
-        ready = ::poll(&pfd, 1, timeoutMs < 0 ? 0 : timeoutMs);
+        ready = ::poll(fds, count, timeoutMs < 0 ? 0 : timeoutMs);
     } while (ready < 0 && errno == EINTR);
     if (ready < 0)
         return PortWait::LineLost;
     if (ready == 0)
         return PortWait::TimedOut;
+    if (count == 2 && (fds[1].revents & POLLIN) != 0)
+        return PortWait::Stopped;
+    const pollfd& pfd = fds[0];
     if ((pfd.revents & POLLIN) != 0) {
         m_dataExpected = true;
         return PortWait::Readable;

@@ -58,7 +58,7 @@ bool CProgrammingContext::PrepareDevice() {
         }
     }
 
-    m_comm.Clock().Sleep(kSwitchPauseMs);
+    m_comm.Pause(kSwitchPauseMs);
     if (StopRequested())
         return false;
     answer.fill(0);

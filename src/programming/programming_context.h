@@ -32,6 +32,8 @@ inline constexpr int kExitStopped = 7; // the user ended the tool while the job 
 // The programming layer of the system context: the job that writes DOWNLOAD.bin into the device.
 class CProgrammingContext : public virtual CDeviceContext {
 public:
+    CProgrammingContext() { m_comm.SetStopSignal(&m_stopSignal); }
+
     // The job, run on a worker thread while m_bJobRunning is 1; clears the flag on every path.
     int ProgramThread();
     bool OpenDevicePort();

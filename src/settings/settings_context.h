@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/stop_signal.h"
 #include "settings/font_config.h"
 #include "settings/tool_window.h"
 #include "settings/version_info.h"
@@ -76,8 +77,18 @@ public:
     // Shared between a worker and the window's timer, read and written whole.
     std::atomic<std::int32_t> m_bJobRunning{0};
     std::atomic<std::int32_t> m_nProgressCount{0};
-    // Set when the user confirmed the exit while a job runs; the job ends at its next step.
+    // Set when the user confirmed the exit while a job runs; the job ends at its next step, and a wait of
+    // the serial link for the device ends at once through the signal.
     std::atomic<bool> m_bStopRequested{false};
+    platform::StopSignal m_stopSignal;
+    void RequestStop() {
+        m_bStopRequested = true;
+        m_stopSignal.Raise();
+    }
+    void ClearStop() {
+        m_bStopRequested = false;
+        m_stopSignal.Clear();
+    }
 
 private:
     std::atomic<IToolWindow*> m_pWindow{nullptr};

@@ -261,7 +261,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StartWorker(std::function<void()> job) {
         std::lock_guard lock(m_workerMutex);
         m_bWorkerDone = false;
     }
-    m_bStopRequested = false;
+    ClearStop();
     m_worker = std::thread([this, job = std::move(job)] {
         job();
         std::lock_guard lock(m_workerMutex);
@@ -288,7 +288,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::WaitForWorker() {
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StopJob() {
     if (!m_worker.joinable())
         return;
-    m_bStopRequested = true;
+    RequestStop();
     m_ui.Close();
     WaitForWorker();
 }

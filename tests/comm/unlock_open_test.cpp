@@ -115,6 +115,31 @@ TEST_F(OpenWithResets, APortHeldElsewhereFailsAfterThreeAttempts) {
     EXPECT_EQ(clock.sleeps().size(), 3u) << "a good first attempt makes no reset";
 }
 
+TEST_F(OpenWithResets, AStopEndsTheRetriesAndTheirWaits) {
+    // On the real clock: a raised stop cuts the 2 s wait after the first attempt short and tries no more.
+    platform::StopSignal stop;
+    CComComm comm;
+    comm.SetProgramFolder(program.path());
+    comm.SetStopSignal(&stop);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.Raise();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(comm.Open(program / "no-such-port"));
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "three attempts with 2 s waits would take 6 s";
+
+    // Cleared, the waits run their full time again.
+    stop.Clear();
+    EXPECT_FALSE(stop.Raised());
+    CComComm virtualTime(&clock);
+    virtualTime.SetStopSignal(&stop);
+    EXPECT_FALSE(virtualTime.Open(program / "no-such-port"));
+    EXPECT_EQ(clock.sleeps(), (std::vector<std::uint32_t>{2000, 2000, 2000}));
+}
+
 TEST_F(OpenWithResets, ResetPortClosesThePortAndWaits) {
     program.Write("reset.sh", "echo run >> runs.txt\n");
     devsim::PseudoTerminal pty;

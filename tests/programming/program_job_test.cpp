@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -545,8 +547,8 @@ TEST(ProgramThread, TheReopenAfterAResetUsesTheCurrentPortName) {
     class RenamingClock : public VirtualCommClock {
     public:
         std::function<void()> onReset;
-        void Sleep(std::uint32_t ms) override {
-            VirtualCommClock::Sleep(ms);
+        void Sleep(std::uint32_t ms, const platform::StopSignal* stop) override {
+            VirtualCommClock::Sleep(ms, stop);
             if (ms == 2000 && onReset)
                 onReset();
         }
@@ -589,6 +591,34 @@ TEST(ProgramThread, AStopRequestEndsTheJobQuietlyAtItsNextStep) {
         EXPECT_EQ(job.record.Commands(), Commands(c.commands));
         EXPECT_FALSE(job.context.m_comm.Port().IsOpen());
     }
+}
+
+// A stop while the job waits for a device that fell silent ends the wait at once, on the real clock.
+TEST(ProgramThread, AStopCutsShortTheWaitForASilentDevice) {
+    devsim::DeviceScript script = Script({kReady});
+    script.silenceAfter = 4;
+    Job job(20000, script);
+    job.context.m_comm.SetClock(nullptr);
+    std::atomic<bool> transferring{false};
+    const std::string updating = job.Text("Info_FirmwareUpdating");
+    job.window.onStatus = [&](const std::string& text) { transferring = transferring || text == updating; };
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point stopAt{};
+    std::thread stopper([&] {
+        while (!transferring)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Well inside the 10 s answer wait of the first silent block.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stopAt = Clock::now();
+        job.context.RequestStop();
+    });
+    const int code = job.Run();
+    const auto ended = Clock::now();
+    stopper.join();
+    EXPECT_EQ(code, programming::kExitStopped);
+    EXPECT_LT(ended - stopAt, std::chrono::seconds(3)) << "the 10 s wait ran out instead of ending";
+    EXPECT_TRUE(job.window.popups().empty());
+    EXPECT_FALSE(job.context.m_comm.Port().IsOpen());
 }
 
 } // namespace

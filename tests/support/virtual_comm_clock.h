@@ -18,7 +18,9 @@ public:
     explicit VirtualCommClock(int realWaitMs = 600) : m_realWaitMs(realWaitMs) {}
 
     std::uint32_t TickCount() override { return m_now.load(); }
-    void Sleep(std::uint32_t ms) override {
+    void Sleep(std::uint32_t ms, const platform::StopSignal* stop) override {
+        if (stop && stop->Raised())
+            return;
         // A sliver of the pause really passes, so that the peer takes in what was sent before it (a reopened
         // pseudo-terminal's purge would otherwise discard bytes the peer has not read yet).
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint32_t>(ms / 20, 100)));
@@ -26,9 +28,10 @@ public:
         std::lock_guard lock(m_mutex);
         m_sleeps.push_back(ms);
     }
-    platform::PortWait WaitReadable(CCom& port, std::uint32_t ms) override {
+    platform::PortWait WaitReadable(CCom& port, std::uint32_t ms, const platform::StopSignal* stop) override {
         ++m_waits;
-        const platform::PortWait result = port.WaitReadable(std::min(static_cast<int>(ms), m_realWaitMs));
+        const platform::PortWait result =
+            port.WaitReadable(std::min(static_cast<int>(ms), m_realWaitMs), stop);
         if (result == platform::PortWait::TimedOut)
             m_now += ms;
         return result;

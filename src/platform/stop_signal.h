@@ -1,0 +1,26 @@
+#pragma once
+
+namespace platform {
+
+// A stop request that a waiting thread sees at once: the waits that are given it end as soon as it is
+// raised, instead of running out their time.
+class StopSignal {
+public:
+    StopSignal();
+    ~StopSignal();
+    StopSignal(const StopSignal&) = delete;
+    StopSignal& operator=(const StopSignal&) = delete;
+
+    void Raise();
+    void Clear();
+    bool Raised() const;
+    // Readable while raised; for waits on several descriptors.
+    int Descriptor() const { return m_fd; }
+    // Sleeps for `ms` unless the signal is or gets raised; false when it was.
+    bool Sleep(int ms) const;
+
+private:
+    int m_fd;
+};
+
+} // namespace platform

@@ -10,8 +10,6 @@ int main(int argc, char* argv[]) {
     // takes the main thread's first tens of milliseconds.
     platform::FontConfigPreload fonts;
     QApplication app(argc, argv);
-    // The pictures only once the application exists: the image readers depend on its plugin paths.
-    CPngPreload pictures({138, 132, 134, 135});
     // Also the window's class on X11 (WM_CLASS), by which the running copy's window can be found.
     QApplication::setApplicationName(QStringLiteral("CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS"));
 
@@ -25,8 +23,13 @@ int main(int argc, char* argv[]) {
             window->activateWindow();
         })) {
         instance.AskFirstToRaise();
+        // The application's end releases the font configuration: not while it is still being read.
+        fonts.Wait();
         return 0;
     }
+    // The pictures only once the application exists (the image readers depend on its plugin paths), and
+    // only for the copy that shows a window.
+    CPngPreload pictures({138, 132, 134, 135});
 
     // The toolkit reads the font configuration itself when the first text is laid out; not at the same time.
     fonts.Wait();

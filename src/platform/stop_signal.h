@@ -2,6 +2,15 @@
 
 namespace platform {
 
+class StopSignal;
+
+// What a wait on a descriptor that also watches a stop signal ended with.
+enum class StopWait { Ready, TimedOut, Stopped };
+
+// Waits until `fd` can be read, `timeoutMs` has passed (a negative time: no limit) or `stop` (when given)
+// is raised.
+StopWait WaitReadableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop);
+
 // A stop request that a waiting thread sees at once: the waits that are given it end as soon as it is
 // raised, instead of running out their time.
 class StopSignal {

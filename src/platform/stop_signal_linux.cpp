@@ -54,4 +54,19 @@ bool StopSignal::Sleep(int ms) const {
     }
 }
 
+StopWait WaitReadableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    int ready;
+    do {
+        ready = poll(fds, count, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0)
+        return StopWait::TimedOut;
+    if (ready > 0 && count == 2 && (fds[1].revents & POLLIN) != 0)
+        return StopWait::Stopped;
+    // Readable, closed or failed: the read that follows tells which.
+    return StopWait::Ready;
+}
+
 } // namespace platform

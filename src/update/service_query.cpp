@@ -35,7 +35,7 @@ std::int32_t CUpdateContext::QueryServer() {
 std::int32_t CUpdateContext::QueryProductTypes() {
     std::vector<int> wantedTypes;
     {
-        CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec);
+        CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec, &m_stopSignal);
         if (!session.get())
             return RESULT_DATA_ERROR;
         const std::string key = LoadUpdateConfig(m_strAppFolder).signKey;
@@ -57,8 +57,11 @@ std::int32_t CUpdateContext::QueryProductTypes() {
             return result;
     }
     // The version queries open contexts of their own; this one is already released.
-    for (int type : wantedTypes)
+    for (int type : wantedTypes) {
+        if (m_bStopRequested)
+            break;
         QueryVersionsForType(type);
+    }
     return 0;
 }
 
@@ -74,7 +77,7 @@ std::int32_t CUpdateContext::QueryVersionsForType(int pdtTypeId) {
 }
 
 std::int32_t CUpdateContext::QueryFirmwareVersions(int pdtTypeId, const std::string& language) {
-    CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec);
+    CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec, &m_stopSignal);
     if (!session.get())
         return 0;
     const std::string key = LoadUpdateConfig(m_strAppFolder).signKey;

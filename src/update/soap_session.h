@@ -1,15 +1,19 @@
 #pragma once
 
+#include "platform/stop_signal.h"
+
 #include "stdsoap2.h"
 
 // The generated namespace table of the service (SOAP-ENV, SOAP-ENC, xsi, xsd, ns1).
 extern SOAP_NMAC struct Namespace namespaces[];
 
 // One SOAP runtime context for one call, in UTF-8 string mode, with bounded waits; releasing it destroys
-// every record the runtime made for the reply.
+// every record the runtime made for the reply. With a stop signal, a wait for the service's answer ends as
+// soon as the signal is raised, as if the service had closed the connection.
 class CSoapSession {
 public:
-    CSoapSession(int connectTimeoutSec, int ioTimeoutSec) : m_soap(soap_new1(SOAP_C_UTFSTRING)) {
+    CSoapSession(int connectTimeoutSec, int ioTimeoutSec, const platform::StopSignal* stop = nullptr)
+        : m_soap(soap_new1(SOAP_C_UTFSTRING)), m_stop(stop) {
         if (m_soap) {
             soap_set_namespaces(m_soap, namespaces);
             m_soap->connect_timeout = connectTimeoutSec;
@@ -17,6 +21,11 @@ public:
             m_soap->recv_timeout = ioTimeoutSec;
             // A peer that trickles bytes keeps each read alive; this bounds the whole message.
             m_soap->transfer_timeout = ioTimeoutSec;
+            if (m_stop) {
+                m_soap->user = this;
+                m_plainRecv = m_soap->frecv;
+                m_soap->frecv = &CSoapSession::StoppableRecv;
+            }
         }
     }
     ~CSoapSession() {
@@ -32,5 +41,21 @@ public:
     soap* get() const { return m_soap; }
 
 private:
+    static size_t StoppableRecv(soap* s, char* buffer, size_t length) {
+        const auto* self = static_cast<const CSoapSession*>(s->user);
+        // The runtime's own read keeps its time-outs; this wait only adds the stop.
+        const int limitMs = s->recv_timeout > 0   ? s->recv_timeout * 1000
+                            : s->recv_timeout < 0 ? -s->recv_timeout / 1000
+                                                  : -1;
+        if (platform::WaitReadableUnlessStopped(s->socket, limitMs, self->m_stop) ==
+            platform::StopWait::Stopped) {
+            s->errnum = 0;
+            return 0;
+        }
+        return self->m_plainRecv(s, buffer, length);
+    }
+
     soap* m_soap;
+    const platform::StopSignal* m_stop;
+    size_t (*m_plainRecv)(soap*, char*, size_t) = nullptr;
 };

@@ -37,8 +37,8 @@ UpdateSystemCalls DefaultUpdateSystemCalls() {
 
 std::int32_t UpdateThreadProc(CUpdateContext* window) {
     const std::int32_t result = window->QueryServer();
-    if (result == 0 && window->m_bStopRequested)
-        return 0; // the tool is closing: no update starts
+    if (window->m_bStopRequested)
+        return result; // the tool is closing: no update starts and no message follows
     if (result == 0) {
         window->ShowQueryResult(0);
         window->m_bJobRunning = 1;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -431,6 +433,30 @@ TEST(QueryServer, StalledServiceEndsWithinTheTimeOut) {
     f.ctx.ShowQueryResult(result);
     EXPECT_EQ(f.window.statuses().back(),
               (RecordingWindow::Status{En("WebError", "Error_Unknow") + std::to_string(result), true}));
+}
+
+// A stop request (the tool being closed) ends the wait for a stalled service at once, not after 30 s, and
+// nothing is shown for the query it cut short.
+TEST(QueryServer, AStopEndsTheWaitForAStalledService) {
+    LoopbackServer server(
+        [](const HttpRequest&, LoopbackPeer& peer) { peer.Pause(std::chrono::seconds(20)); });
+    UpdateFixture f;
+    f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+    f.ctx.m_nServiceIoTimeoutSec = 30;
+    std::thread stopper([&] {
+        while (server.Requests().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        f.ctx.RequestStop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const std::int32_t result = UpdateThreadProc(&f.ctx);
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_NE(result, 0);
+    EXPECT_LT(took, std::chrono::seconds(5)) << "the 30 s answer wait ran out instead of ending";
+    for (const auto& status : f.window.statuses())
+        EXPECT_FALSE(status.popup) << status.text;
 }
 
 } // namespace

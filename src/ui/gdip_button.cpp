@@ -11,12 +11,20 @@
 
 namespace {
 
-QImage Unpremultiplied(const QImage& source) {
-    return source.convertToFormat(QImage::Format_ARGB32);
-}
-
 int Clamp255(double v) {
     return std::clamp(static_cast<int>(std::lround(v * 255.0)), 0, 255);
+}
+
+// Applies `recolour` to every pixel's straight (not premultiplied) colour; alpha is kept.
+template <typename Recolour> QImage Recoloured(const QImage& source, Recolour recolour) {
+    QImage img = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            line[x] = recolour(line[x]);
+    }
+    img.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return img;
 }
 
 } // namespace
@@ -37,16 +45,8 @@ QImage BrightenedPicture(const QImage& source) {
             t[v] = static_cast<uchar>(Clamp255(v / 255.0 * 1.05 + 0.05));
         return t;
     }();
-    QImage img = Unpremultiplied(source);
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb c = line[x];
-            line[x] = qRgba(lift[qRed(c)], lift[qGreen(c)], lift[qBlue(c)], qAlpha(c));
-        }
-    }
-    img.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return img;
+    return Recoloured(
+        source, [](QRgb c) { return qRgba(lift[qRed(c)], lift[qGreen(c)], lift[qBlue(c)], qAlpha(c)); });
 }
 
 QImage GreyPicture(const QImage& source) {
@@ -63,19 +63,11 @@ QImage GreyPicture(const QImage& source) {
         }
         return t;
     }();
-    QImage img = Unpremultiplied(source);
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb c = line[x];
-            const int g = std::clamp(
-                static_cast<int>(std::lround(w.red[qRed(c)] + w.green[qGreen(c)] + w.blue[qBlue(c)])), 0,
-                255);
-            line[x] = qRgba(g, g, g, qAlpha(c));
-        }
-    }
-    img.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return img;
+    return Recoloured(source, [](QRgb c) {
+        const int g = std::clamp(
+            static_cast<int>(std::lround(w.red[qRed(c)] + w.green[qGreen(c)] + w.blue[qBlue(c)])), 0, 255);
+        return qRgba(g, g, g, qAlpha(c));
+    });
 }
 
 CGdipButton::CGdipButton(QWidget* parent) : QAbstractButton(parent) {

@@ -43,12 +43,14 @@ public:
 private:
     static size_t StoppableRecv(soap* s, char* buffer, size_t length) {
         const auto* self = static_cast<const CSoapSession*>(s->user);
-        // The runtime's own read keeps its time-outs; this wait only adds the stop.
+        // The receive time-out, given to the runtime in seconds (in microseconds when negative).
         const int limitMs = s->recv_timeout > 0   ? s->recv_timeout * 1000
                             : s->recv_timeout < 0 ? -s->recv_timeout / 1000
                                                   : -1;
-        if (platform::WaitReadableUnlessStopped(s->socket, limitMs, self->m_stop) ==
-            platform::StopWait::Stopped) {
+        // Stopped, or silent for the whole receive time: the end of input, as the runtime's own read ends a
+        // timed-out wait (waiting in it again would double the time).
+        if (platform::WaitReadableUnlessStopped(s->socket, limitMs, self->m_stop) !=
+            platform::StopWait::Ready) {
             s->errnum = 0;
             return 0;
         }

@@ -428,7 +428,11 @@ TEST(QueryServer, StalledServiceEndsWithinTheTimeOut) {
         [](const HttpRequest&, LoopbackPeer& peer) { peer.Pause(std::chrono::seconds(10)); });
     UpdateFixture f;
     f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+    f.ctx.m_nServiceIoTimeoutSec = 2;
+    const auto start = std::chrono::steady_clock::now();
     const std::int32_t result = f.ctx.QueryServer();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500))
+        << "one receive time-out, not two";
     EXPECT_NE(result, 0);
     f.ctx.ShowQueryResult(result);
     EXPECT_EQ(f.window.statuses().back(),

@@ -30,9 +30,9 @@ void StopSignal::Clear() {
         (void)!read(m_fd, &count, sizeof count);
 }
 
+// Readable while raised: the counter is not zero.
 bool StopSignal::Raised() const {
-    pollfd p{m_fd, POLLIN, 0};
-    return m_fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+    return m_fd >= 0 && WaitReadableUnlessStopped(m_fd, 0, nullptr) == StopWait::Ready;
 }
 
 bool StopSignal::Sleep(int ms) const {
@@ -41,26 +41,25 @@ bool StopSignal::Sleep(int ms) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return true;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd p{m_fd, POLLIN, 0};
-        const int n = poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
-        if (n > 0)
-            return false;
-        if (n == 0 || errno != EINTR)
-            return true;
-    }
+    return WaitReadableUnlessStopped(m_fd, ms, nullptr) == StopWait::TimedOut;
 }
 
 StopWait WaitReadableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int ready;
-    do {
-        ready = poll(fds, count, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
+    for (int wait = timeoutMs;;) {
+        ready = poll(fds, count, wait);
+        if (ready >= 0 || errno != EINTR)
+            break;
+        // Interrupted: only the time that is left, so that signals cannot stretch the wait.
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+    }
     if (ready == 0)
         return StopWait::TimedOut;
     if (ready > 0 && count == 2 && (fds[1].revents & POLLIN) != 0)

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 // The pictures live in a static library; their registration must be pulled in by hand (outside any
@@ -32,7 +33,7 @@ int DecodePng(int id, QImage& image) {
 struct Preloaded {
     std::mutex mutex;
     std::condition_variable done;
-    std::map<int, bool> pending;
+    std::set<int> pending;
     std::map<int, std::pair<int, QImage>> results;
 };
 
@@ -80,7 +81,7 @@ CPngPreload::CPngPreload(std::initializer_list<int> ids) {
         Preloaded& shelf = Shelf();
         std::lock_guard lock(shelf.mutex);
         for (int id : list)
-            shelf.pending[id] = true;
+            shelf.pending.insert(id);
     }
     m_thread = std::thread([list] {
         Preloaded& shelf = Shelf();

@@ -22,16 +22,14 @@ constexpr const char* kDriverInf = "/driver/signed_driver/TVCX-VCOM.inf";
 } // namespace
 
 int CDeviceContext::FindDevicePort() {
-    SetComPort("");
-    m_bDeviceSeen = 0;
-
+    // The worker may copy the name at any moment (a reopening after a mode switch comes exactly while the
+    // device re-enumerates): it is replaced once, never emptied first.
     std::vector<platform::DeviceInfo> devices;
-    if (!platform::ListPresentDevices(devices))
-        return 0;
-    const DeviceScanResult scan = ScanDeviceList(devices, m_strHardwareId);
+    DeviceScanResult scan;
+    if (platform::ListPresentDevices(devices))
+        scan = ScanDeviceList(devices, m_strHardwareId);
     m_bDeviceSeen = scan.deviceSeen;
-    if (scan.found == 1)
-        SetComPort(scan.port);
+    SetComPort(scan.found == 1 ? scan.port : std::string());
     return scan.found;
 }
 

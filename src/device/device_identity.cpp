@@ -48,19 +48,6 @@ bool HasPortMarker(const std::string& friendlyName) {
     return false;
 }
 
-std::string PortNameOf(const std::string& friendlyName) {
-    // Positions as the system's string search gives them: -1 when absent. The text starts after the "(", or
-    // at the beginning when there is none.
-    const size_t open = friendlyName.find('(');
-    const size_t close = friendlyName.find(')');
-    const long first = open == std::string::npos ? -1 : static_cast<long>(open);
-    const long last = close == std::string::npos ? -1 : static_cast<long>(close);
-    const long count = last - first - 1;
-    if (count <= 0)
-        return "";
-    return friendlyName.substr(static_cast<size_t>(first + 1), static_cast<size_t>(count));
-}
-
 bool ParseUsbIds(const std::string& hardwareId, std::string& vendor, std::string& product) {
     const std::string upper = ToUpperAscii(hardwareId);
     return FourHexDigitsAfter(upper, "VID_", vendor) && FourHexDigitsAfter(upper, "PID_", product);

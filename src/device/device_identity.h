@@ -11,10 +11,6 @@ bool IsInterfaceInstanceId(const std::string& upperId);
 // The friendly name carries one of the interface's port markers (case-sensitive).
 bool HasPortMarker(const std::string& friendlyName);
 
-// The text strictly between the first "(" and the first ")" of a friendly name; empty when the ")" is missing
-// or comes first.
-std::string PortNameOf(const std::string& friendlyName);
-
 // The vendor and product of a hardware identifier such as "USB\VID_0483&PID_6666", four lower-case
 // hexadecimal digits each. False when either is missing or not hexadecimal.
 bool ParseUsbIds(const std::string& hardwareId, std::string& vendor, std::string& product);

@@ -23,10 +23,12 @@ DeviceScanResult ScanDeviceList(const std::vector<platform::DeviceInfo>& devices
         }
         if (*device.className != kPortClass || !device.classHasDescription || !device.friendlyName)
             continue;
-        // A port counts by its friendly name alone, whoever made the device.
-        if (HasPortMarker(*device.friendlyName)) {
+        // A port counts by its friendly name alone, whoever made the device. Its name is the one the system
+        // gives the port: a product string holding parentheses (or another port's name) must not choose
+        // which port the firmware goes to.
+        if (HasPortMarker(*device.friendlyName) && device.portName && !device.portName->empty()) {
             result.found = 1;
-            result.port = PortNameOf(*device.friendlyName);
+            result.port = *device.portName;
             return result;
         }
     }

@@ -15,5 +15,5 @@ struct DeviceScanResult {
 
 // Walks the devices in order: every device of the interface seen up to the first qualifying port sets the
 // seen flag and replaces the hardware identifier (left as it was when none is seen); the first "Ports" device
-// with a class description and a friendly name that carries a port marker ends the walk.
+// with a class description, a friendly name that carries a port marker and a port name ends the walk.
 DeviceScanResult ScanDeviceList(const std::vector<platform::DeviceInfo>& devices, std::string& hardwareId);

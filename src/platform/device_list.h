@@ -16,6 +16,9 @@ struct DeviceInfo {
     bool classHasDescription = false;
     // The USB product string followed by " (" + device node + ")".
     std::optional<std::string> friendlyName;
+    // The name the port is opened by, as the system knows it (the device node); never taken from what the
+    // device reports about itself.
+    std::optional<std::string> portName;
 };
 
 // The present USB devices and the serial ports on them, in a stable order (a device before its ports). False

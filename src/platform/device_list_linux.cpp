@@ -64,6 +64,8 @@ std::optional<DeviceInfo> Describe(udev_device* device) {
         const char* node = udev_device_get_devnode(device);
         info.className = "Ports";
         info.instanceId = UsbInstanceId(usb);
+        if (node != nullptr)
+            info.portName = node;
         const auto product = Attribute(usb, "product");
         if (product && node != nullptr)
             info.friendlyName = *product + " (" + node + ")";

@@ -201,6 +201,9 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StartProgressTimer(int intervalMs) {
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnProgramButton() {
+    // The last job gives the buttons back before its worker has ended; that worker still clears the job flag
+    // and reads its results, so it must be gone before this job sets them.
+    WaitForWorker();
     EnableJobButtons(false);
     FindOrInstall();
     ShowStatus(GetLangText("ProgramInfo", "Info_FindDevice"), false);
@@ -215,6 +218,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnProgramButton() {
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnUpdateButton() {
+    WaitForWorker();
     m_bToolIsNewest = 0;
     m_nToolFailure = 0;
     m_bFirmwareIsNewest = 0;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -45,24 +46,6 @@ struct InTestbed : ::testing::Test {
 };
 
 using Discovery = InTestbed;
-
-TEST(PortNameTest, TextBetweenTheFirstParentheses) {
-    const struct {
-        const char* friendly;
-        const char* port;
-    } cases[] = {
-        {"VELMOR Virtual COM Port (COM5)", "COM5"},
-        {"VELMOR Virtual COM Port (/dev/ttyACM0)", "/dev/ttyACM0"},
-        {"A (x) (y)", "x"},
-        {"A ()", ""},
-        {"A )x(", ""},          // ")" before "(": negative count
-        {"A (COM5", ""},        // no ")"
-        {"COM5) tail", "COM5"}, // no "(": from the start up to the ")"
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PortNameOf(c.friendly), c.port) << c.friendly;
-}
 
 TEST(DeviceIdentityTest, InstanceIdAndMarkers) {
     EXPECT_TRUE(IsInterfaceInstanceId("USB\\VID_0483&PID_6666\\1"));
@@ -117,6 +100,44 @@ TEST_F(Discovery, PortBehindAHubIsListedOnceAfterItsDevice) {
     EXPECT_EQ(context.FindDevicePort(), 1);
     EXPECT_EQ(context.GetComPort(), "/dev/ttyACM2");
     EXPECT_EQ(context.m_bDeviceSeen, 1);
+}
+
+TEST_F(Discovery, PortIsTheNodeTheSystemGivesWhateverTheProductStringSays) {
+    const char* products[] = {"VELMOR Virtual COM Port (/dev/ttyS0)", "VELMOR Virtual COM Port (rev. 2)",
+                              "(/dev/null) VELMOR Virtual COM Port", "VELMOR Virtual COM Port ()",
+                              "VELMOR Virtual COM Port )("};
+    for (const char* product : products) {
+        SCOPED_TRACE(product);
+        bed.reset();
+        bed = std::make_unique<Testbed>();
+        const std::string usb = bed->AddUsbDevice("1-1", "0483", "6666", "1", product);
+        bed->AddTty("ttyACM0", usb);
+        EXPECT_EQ(context.FindDevicePort(), 1);
+        EXPECT_EQ(context.GetComPort(), "/dev/ttyACM0");
+    }
+}
+
+// A worker reopening the port copies the name at any moment, also while discovery runs again.
+TEST_F(Discovery, PortNameIsNeverEmptyWhileDiscoveryRepeats) {
+    const std::string usb = bed->AddUsbDevice("1-1", "0483", "6666", "1", "VELMOR Virtual COM Port");
+    bed->AddTty("ttyACM0", usb);
+    ASSERT_EQ(context.FindDevicePort(), 1);
+    std::atomic<bool> done{false};
+    std::atomic<int> emptyCopies{0};
+    std::atomic<long> copies{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            if (context.GetComPort().empty())
+                ++emptyCopies;
+            ++copies;
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        context.FindDevicePort();
+    done = true;
+    reader.join();
+    EXPECT_GT(copies.load(), 0);
+    EXPECT_EQ(emptyCopies.load(), 0);
 }
 
 TEST_F(Discovery, PortOfAnotherVendorCountsByItsNameAlone) {

@@ -425,6 +425,67 @@ TEST(MainWindow, DragsByTheBackgroundOnly) {
     EXPECT_EQ(w.pos(), before);
 }
 
+// An update gives the buttons back before its worker has ended: it still clears the job flag and reads its
+// results afterwards. A job started meanwhile must not lose its flag or the old job its results.
+TEST(MainWindow, ANewJobStartsOnlyAfterThePreviousWorkerHasEnded) {
+    for (const bool programNext : {true, false}) {
+        SCOPED_TRACE(programNext ? "program button" : "update button");
+        TestWindow w;
+        w.discover = [](TestWindow& self) {
+            self.SetComPort("/dev/ttyACM0");
+            self.m_bDeviceSeen = 1;
+            return 1;
+        };
+        std::atomic<bool> finish{false};
+        std::atomic<int> failureSeenAtEnd{-1};
+        std::atomic<int> runs{0};
+        w.updateJob = [&](TestWindow& self) {
+            if (runs++ > 0)
+                return;
+            self.m_bJobRunning = 1;
+            self.m_nFirmwareFailure = 8;
+            self.EnableJobButtons(true);
+            while (!finish.load() && !self.m_bStopRequested.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            failureSeenAtEnd = self.m_nFirmwareFailure;
+            self.m_bJobRunning = 0;
+        };
+        std::atomic<int> flagAtProgramStart{-1};
+        std::atomic<bool> programEnd{false};
+        w.job = [&](TestWindow& self) {
+            flagAtProgramStart = self.m_bJobRunning.load();
+            while (!programEnd.load() && !self.m_bStopRequested.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            self.m_bJobRunning = 0;
+        };
+        w.OnInitDialog();
+        w.show();
+        w.m_btnUpdate->click();
+        ASSERT_TRUE(WaitUntil([&] { return w.m_btnProgram->isEnabled(); }));
+        // The old worker finishes while the button's handler runs.
+        std::thread finisher([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            finish = true;
+        });
+        (programNext ? w.m_btnProgram : w.m_btnUpdate)->click();
+        finisher.join();
+        EXPECT_TRUE(WaitUntil([&] { return failureSeenAtEnd.load() != -1; }));
+        EXPECT_EQ(failureSeenAtEnd.load(), 8) << "the old worker read its own result";
+        if (programNext) {
+            EXPECT_TRUE(WaitUntil([&] { return flagAtProgramStart.load() != -1; }));
+            EXPECT_EQ(flagAtProgramStart.load(), 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ(w.m_bJobRunning.load(), 1) << "the programming job keeps its flag";
+            EXPECT_TRUE(w.m_timer.isActive());
+            EXPECT_FALSE(w.m_btnProgram->isEnabled());
+            programEnd = true;
+            EXPECT_TRUE(WaitUntil([&] { return w.m_bJobRunning.load() == 0; }));
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return runs.load() == 2; }));
+        }
+    }
+}
+
 TEST(MainWindow, DeviceChangeRefreshesThePortAlsoDuringAJob) {
     TestWindow w;
     int found = 0;

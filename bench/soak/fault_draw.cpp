@@ -55,6 +55,10 @@ const char* ActionName(FaultAction action) {
         return "delay";
     case FaultAction::HangUp:
         return "hang-up";
+    case FaultAction::StopsReading:
+        return "deaf";
+    case FaultAction::Chatters:
+        return "chatter";
     }
     return "?";
 }

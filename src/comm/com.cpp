@@ -30,8 +30,8 @@ int CCom::Read(std::uint8_t* buffer) {
     return m_port.ReadByte(buffer);
 }
 
-std::size_t CCom::Write(const std::uint8_t* buffer, std::size_t length) {
-    return m_port.Write(buffer, length);
+std::size_t CCom::Write(const std::uint8_t* buffer, std::size_t length, const platform::StopSignal* stop) {
+    return m_port.Write(buffer, length, stop);
 }
 
 bool CCom::Close() {

@@ -31,8 +31,9 @@ public:
     bool SetState(const LineSettings& settings);
     // 0 or 1 bytes; never waits.
     int Read(std::uint8_t* buffer);
-    // Bytes written; 0 on failure.
-    std::size_t Write(const std::uint8_t* buffer, std::size_t length);
+    // Bytes written; 0 on failure, also when `stop` was raised before the bytes had left.
+    std::size_t Write(const std::uint8_t* buffer, std::size_t length,
+                      const platform::StopSignal* stop = nullptr);
     bool Close();
 
     bool IsOpen() const { return m_port.IsOpen(); }

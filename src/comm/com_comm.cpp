@@ -70,7 +70,7 @@ int CComComm::SendFrame(const std::uint8_t* payload, int length) {
         check ^= frame[i];
     frame[n + 7] = check;
     LogData(frame.data(), frame.size());
-    return static_cast<int>(m_com.Write(frame.data(), frame.size()));
+    return static_cast<int>(m_com.Write(frame.data(), frame.size(), m_pStop));
 }
 
 bool CComComm::FeedByte(std::uint8_t b) {
@@ -145,8 +145,9 @@ int CComComm::ReceiveFrame(std::uint8_t* answer) {
                 return TakeFrame(answer);
             last = m_pClock->TickCount();
             anyByte = true;
-            // The whole wait bounds a device that never stops sending as well as one that stays silent.
-            if (last - start >= kAnswerWaitMs)
+            // The whole wait bounds a device that never stops sending as well as one that stays silent; a
+            // stop must not wait for either.
+            if (last - start >= kAnswerWaitMs || Stopping())
                 return 0;
             continue;
         }

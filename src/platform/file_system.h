@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,12 @@ std::vector<DirEntry> ListDirectory(const std::string& path);
 
 // Reads a whole file. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& contents);
+
+enum class BoundedRead { Done, Unreadable, TooLarge };
+// Reads a regular file of at most `maxBytes` bytes in one pass, so that what was measured is what was read,
+// however the file changes meanwhile. Opened without blocking: a FIFO or a device is refused, never waited
+// on.
+BoundedRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes,
+                         std::vector<std::uint8_t>& contents);
 
 } // namespace platform

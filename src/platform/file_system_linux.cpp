@@ -98,4 +98,44 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
     return true;
 }
 
+BoundedRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes,
+                         std::vector<std::uint8_t>& contents) {
+    contents.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return BoundedRead::Unreadable;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return BoundedRead::Unreadable;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        close(fd);
+        return BoundedRead::TooLarge;
+    }
+    // One byte more than allowed tells a file that grew since it was measured.
+    contents.resize(static_cast<std::size_t>(maxBytes) + 1);
+    std::size_t got = 0;
+    while (got < contents.size()) {
+        const ssize_t n = read(fd, contents.data() + got, contents.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            contents.clear();
+            return BoundedRead::Unreadable;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (got > maxBytes) {
+        contents.clear();
+        return BoundedRead::TooLarge;
+    }
+    contents.resize(got);
+    return BoundedRead::Done;
+}
+
 } // namespace platform

@@ -38,15 +38,23 @@ public:
 
     // Stores at most one byte; never waits. 0 when nothing is queued or the line is lost.
     int ReadByte(std::uint8_t* byte);
-    // Writes everything and waits until it has left; bytes written, 0 on failure.
-    std::size_t Write(const std::uint8_t* data, std::size_t length);
+    // Writes everything and waits until it has left; bytes written, 0 on failure. Gives up when the driver
+    // takes nothing for kWriteStallMs or `stop` (when given) is raised; what it left queued is then
+    // discarded, so that no fragment runs into the next write.
+    std::size_t Write(const std::uint8_t* data, std::size_t length, const StopSignal* stop = nullptr);
     // Sleeps until a byte can be read, the time is over, the line is lost or `stop` (when given) is raised.
     PortWait WaitReadable(int timeoutMs, const StopSignal* stop = nullptr);
     // Discards queued input and output.
     void Purge();
 
+    // A peer that takes no byte for this long is as good as gone.
+    static constexpr int kWriteStallMs = 10000;
+
 private:
+    bool Drain(const StopSignal* stop);
+
     int m_fd = -1;
+    std::uint32_t m_baudRate = 115200;
     bool m_lineLost = false;
     bool m_dataExpected = false; // the last wait reported input
 };

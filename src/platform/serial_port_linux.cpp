@@ -1,12 +1,16 @@
 #include "platform/serial_port.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace platform {
 
@@ -114,9 +118,10 @@ bool SerialPort::SetLine(std::uint32_t baudRate, std::uint8_t byteSize, std::uin
         tio.c_cflag |= CSTOPB;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0)
+    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0 || tcsetattr(m_fd, TCSANOW, &tio) != 0)
         return false;
-    return tcsetattr(m_fd, TCSANOW, &tio) == 0;
+    m_baudRate = baudRate;
+    return true;
 }
 
 int SerialPort::ReadByte(std::uint8_t* byte) {
@@ -134,11 +139,12 @@ int SerialPort::ReadByte(std::uint8_t* byte) {
     return 0;
 }
 
-std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t length) {
+std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t length, const StopSignal* stop) {
     if (m_fd < 0)
         return 0;
     std::size_t done = 0;
-    while (done < length) {
+    bool ok = true;
+    while (ok && done < length) {
         const ssize_t n = ::write(m_fd, data + done, length - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
@@ -146,20 +152,53 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t length) {
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN)
-            return 0;
-        // The driver's queue is full: sleep until it takes more. A peer that stops reading for this long is
-        // as good as gone.
-        pollfd pfd{m_fd, POLLOUT, 0};
-        const int ready = ::poll(&pfd, 1, 10000);
-        if (ready <= 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
-            return 0;
+        if (n < 0 && errno != EAGAIN) {
+            ok = false;
+            break;
+        }
+        // The driver's queue is full: sleep until it takes more.
+        pollfd fds[2] = {{m_fd, POLLOUT, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, kWriteStallMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        ok = ready > 0 && (fds[1].revents & POLLIN) == 0 &&
+             (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
     }
-    while (tcdrain(m_fd) != 0) {
-        if (errno != EINTR)
-            return 0;
+    if (ok && Drain(stop))
+        return done;
+    // A frame cut short would otherwise go out glued to the next one.
+    tcflush(m_fd, TCOFLUSH);
+    return 0;
+}
+
+// tcdrain would wait without bound and deaf to a stop; the driver's queue is watched instead. A USB port
+// empties it within a millisecond or two, a UART at the line's rate, so the sleeps start short and never
+// exceed the time the queued bytes need on the wire.
+bool SerialPort::Drain(const StopSignal* stop) {
+    using Clock = std::chrono::steady_clock;
+    auto lastProgress = Clock::now();
+    int lastQueued = -1;
+    for (int backoffMs = 1;; backoffMs = std::min(backoffMs * 2, 50)) {
+        int queued = 0;
+        if (ioctl(m_fd, TIOCOUTQ, &queued) != 0)
+            return tcdrain(m_fd) == 0; // not a queue this driver reports
+        if (queued <= 0)
+            return true;
+        if (lastQueued < 0 || queued < lastQueued) {
+            lastQueued = queued;
+            lastProgress = Clock::now();
+        } else if (Clock::now() - lastProgress > std::chrono::milliseconds(kWriteStallMs)) {
+            return false;
+        }
+        const auto wireMs = static_cast<int>(static_cast<std::uint64_t>(queued) * 10000 / m_baudRate);
+        const int sleepMs = std::clamp(wireMs, 1, backoffMs);
+        if (stop) {
+            if (!stop->Sleep(sleepMs))
+                return false;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+        }
     }
-    return done;
 }
 
 PortWait SerialPort::WaitReadable(int timeoutMs, const StopSignal* stop) {

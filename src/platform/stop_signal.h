@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace platform {
 
 class StopSignal;
@@ -30,6 +32,8 @@ public:
 
 private:
     int m_fd;
+    // Read on every byte a busy peer sends, so it costs no system call.
+    std::atomic<bool> m_raised{false};
 };
 
 } // namespace platform

@@ -20,6 +20,7 @@ StopSignal::~StopSignal() {
 
 void StopSignal::Raise() {
     const std::uint64_t one = 1;
+    m_raised = true;
     if (m_fd >= 0)
         (void)!write(m_fd, &one, sizeof one);
 }
@@ -28,11 +29,11 @@ void StopSignal::Clear() {
     std::uint64_t count = 0;
     if (m_fd >= 0)
         (void)!read(m_fd, &count, sizeof count);
+    m_raised = false;
 }
 
-// Readable while raised: the counter is not zero.
 bool StopSignal::Raised() const {
-    return m_fd >= 0 && WaitReadableUnlessStopped(m_fd, 0, nullptr) == StopWait::Ready;
+    return m_raised.load();
 }
 
 bool StopSignal::Sleep(int ms) const {

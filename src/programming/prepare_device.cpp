@@ -16,8 +16,7 @@ bool CProgrammingContext::PrepareDevice() {
         return false;
     m_comm.Transact(kModeQuery, sizeof kModeQuery, answer.data());
     if (answer[0] != 0x61 || answer[1] != 0x14) {
-        if (!StopRequested())
-            Report("Info_FirmwareUpdateFailed");
+        Report("Info_FirmwareUpdateFailed");
         return false;
     }
     const std::uint8_t status = answer[2];
@@ -29,7 +28,7 @@ bool CProgrammingContext::PrepareDevice() {
 
     const int unlock = m_comm.Unlock();
     if (unlock != 0) {
-        Report(unlock == comm::kUnlockNoAnswer ? "Info_CommunicationError" : "Info_CheckDataError");
+        ReportUnlockFailure(unlock);
         return false;
     }
     if (StopRequested())
@@ -45,8 +44,7 @@ bool CProgrammingContext::PrepareDevice() {
         if (StopRequested())
             return false;
         if (!OpenDevicePort()) {
-            if (!StopRequested())
-                Report("Info_OpenPortFailed");
+            Report("Info_OpenPortFailed");
             return false;
         }
     } else if (switchKind == 2) {
@@ -65,7 +63,6 @@ bool CProgrammingContext::PrepareDevice() {
     m_comm.Transact(kModeQuery, sizeof kModeQuery, answer.data());
     if (answer[0] == 0x61 && answer[1] == 0x14 && answer[2] == 0x00)
         return true;
-    if (!StopRequested())
-        Report("Info_FirmwareUpdateFailed");
+    Report("Info_FirmwareUpdateFailed");
     return false;
 }

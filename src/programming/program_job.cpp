@@ -3,8 +3,6 @@
 #include "platform/file_system.h"
 #include "settings/app_paths.h"
 
-#include <fstream>
-
 using namespace programming;
 
 std::string CProgrammingContext::ImageFilePath() const {
@@ -17,7 +15,9 @@ void CProgrammingContext::Show(const char* key) {
 }
 
 void CProgrammingContext::Report(const char* key) {
-    ShowStatus(GetLangText("ProgramInfo", key), true);
+    // After a stop every failure is the stop's doing: nothing is said.
+    if (!StopRequested())
+        ShowStatus(GetLangText("ProgramInfo", key), true);
 }
 
 bool CProgrammingContext::OpenDevicePort() {
@@ -26,27 +26,17 @@ bool CProgrammingContext::OpenDevicePort() {
 
 int CProgrammingContext::ProgramThread() {
     m_comm.SetProgramFolder(m_strAppFolder);
-    const std::string imagePath = ImageFilePath();
     Show("Info_OpenDownloadFile");
 
-    // A folder of that name cannot be read as the image, although the system lets it be opened.
-    std::ifstream image;
-    if (platform::IsRegularFile(imagePath))
-        image.open(imagePath, std::ios::binary | std::ios::ate);
-    if (!image.is_open()) {
-        Report("Info_OpenDownloadFileFailed");
-        m_bJobRunning = 0;
-        return kExitImage;
+    // Read once and kept: the blocks and the digest are made of exactly the bytes that were measured, even
+    // when the file grows or is replaced meanwhile.
+    const platform::BoundedRead read = platform::ReadFileUpTo(ImageFilePath(), kMaxImageSize, m_image);
+    if (read != platform::BoundedRead::Done) {
+        Report(read == platform::BoundedRead::TooLarge ? "Info_DownloadFileError"
+                                                       : "Info_OpenDownloadFileFailed");
+        return EndJob(kExitImage);
     }
-    const std::streamoff end = image.tellg();
-    image.close();
-    // Measured in full width: a file beyond 4 GiB must not pass as a small one.
-    if (end < 0 || static_cast<std::uint64_t>(end) > kMaxImageSize) {
-        Report("Info_DownloadFileError");
-        m_bJobRunning = 0;
-        return kExitImage;
-    }
-    const auto size = static_cast<std::uint32_t>(end);
+    const auto size = static_cast<std::uint32_t>(m_image.size());
 
     m_nProgressCount = 0;
     if (IToolWindow* window = Window()) {
@@ -56,37 +46,26 @@ int CProgrammingContext::ProgramThread() {
         window->SetProgressPos(0);
     }
 
-    if (StopRequested()) {
-        m_bJobRunning = 0;
-        return kExitStopped;
-    }
+    if (StopRequested())
+        return EndJob(kExitStopped);
     Show("Info_OpenPort");
     if (!OpenDevicePort()) {
         // The window may bring its buttons back while the box is still up.
         m_bJobRunning = 0;
-        if (!StopRequested())
-            Report("Info_OpenPortFailed");
-        return StopRequested() ? kExitStopped : kExitPort;
+        Report("Info_OpenPortFailed");
+        return EndJob(kExitPort);
     }
 
-    if (!PrepareDevice()) {
-        m_bJobRunning = 0;
-        ClosePort();
-        return StopRequested() ? kExitStopped : kExitPrepare;
-    }
-    if (StopRequested()) {
-        m_bJobRunning = 0;
-        ClosePort();
-        return kExitStopped;
-    }
+    if (!PrepareDevice())
+        return EndJob(kExitPrepare);
+    if (StopRequested())
+        return EndJob(kExitStopped);
 
     // Also when the preparation has already unlocked the device.
     const int unlock = m_comm.Unlock();
     if (unlock != 0) {
-        Report(unlock == comm::kUnlockNoAnswer ? "Info_CommunicationError" : "Info_CheckDataError");
-        m_bJobRunning = 0;
-        ClosePort();
-        return unlock == comm::kUnlockNoAnswer ? kExitUnlockNoAnswer : kExitUnlockFailed;
+        ReportUnlockFailure(unlock);
+        return EndJob(unlock == comm::kUnlockNoAnswer ? kExitUnlockNoAnswer : kExitUnlockFailed);
     }
 
     if (!StopRequested()) {
@@ -94,7 +73,18 @@ int CProgrammingContext::ProgramThread() {
         if (TransferImage())
             Report("Info_FirmwareUpdateSuccess");
     }
-    m_bJobRunning = 0;
+    return EndJob(kExitDone);
+}
+
+void CProgrammingContext::ReportUnlockFailure(int unlock) {
+    Report(unlock == comm::kUnlockNoAnswer ? "Info_CommunicationError" : "Info_CheckDataError");
+}
+
+int CProgrammingContext::EndJob(int code) {
+    m_image.clear();
+    m_image.shrink_to_fit();
     ClosePort();
-    return StopRequested() ? kExitStopped : kExitDone;
+    m_bJobRunning = 0;
+    // A stop cuts the link's waits short, which looks like a silent device; that is not the device's fault.
+    return StopRequested() ? kExitStopped : code;
 }

@@ -38,6 +38,7 @@ public:
     int ProgramThread();
     bool OpenDevicePort();
     bool PrepareDevice();
+    // Sends m_image, the image as the job read it at its start.
     bool TransferImage();
     bool VerifyImage(const std::vector<std::uint8_t>& image);
     static std::string ComputeDigestText(const std::uint8_t* data, std::size_t length);
@@ -46,10 +47,15 @@ public:
     std::string ImageFilePath() const;
 
     CComComm m_comm;
+    std::vector<std::uint8_t> m_image;
 
 private:
     void Show(const char* key);
+    // Shows the text in the message box too, unless the job is being stopped.
     void Report(const char* key);
+    void ReportUnlockFailure(int unlock);
+    // Closes the port, clears the job flag; the exit code, or kExitStopped when a stop ended the job.
+    int EndJob(int code);
     bool StopRequested() const { return m_bStopRequested.load(); }
     void ClosePort() { m_comm.Port().Close(); }
 };

@@ -1,11 +1,7 @@
 #include "programming/programming_context.h"
 
-#include "platform/file_system.h"
-
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 using namespace programming;
 
@@ -24,18 +20,7 @@ bool Begins(const std::array<std::uint8_t, comm::kAnswerBufferSize>& answer, std
 } // namespace
 
 bool CProgrammingContext::TransferImage() {
-    const std::string path = ImageFilePath();
-    std::ifstream file;
-    if (platform::IsRegularFile(path))
-        file.open(path, std::ios::binary);
-    if (!file.is_open()) {
-        Report("Info_OpenDownloadFileFailed");
-        return false;
-    }
-    // The blocks and the digest come from the same bytes, so the digest always covers what was sent.
-    const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(file)),
-                                          std::istreambuf_iterator<char>());
-    file.close();
+    const std::vector<std::uint8_t>& image = m_image;
     const auto length = static_cast<std::uint32_t>(image.size());
 
     std::array<std::uint8_t, comm::kAnswerBufferSize> answer{};
@@ -52,8 +37,7 @@ bool CProgrammingContext::TransferImage() {
         return false;
     m_comm.Transact(header.data(), static_cast<int>(header.size()), answer.data());
     if (!Begins(answer, 0x64, 0x02, 0x00)) {
-        if (!StopRequested())
-            Report("Info_SendFileNameError");
+        Report("Info_SendFileNameError");
         return false;
     }
 
@@ -100,7 +84,6 @@ bool CProgrammingContext::VerifyImage(const std::vector<std::uint8_t>& image) {
     m_comm.Transact(payload.data(), static_cast<int>(payload.size()), answer.data());
     if (Begins(answer, 0x64, 0x04, 0x00))
         return true;
-    if (!StopRequested())
-        Report("Info_CommunicationError");
+    Report("Info_CommunicationError");
     return false;
 }

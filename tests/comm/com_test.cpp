@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -122,6 +123,36 @@ TEST(CCom, WriteSendsEverythingInOneCall) {
     EXPECT_EQ(com.Write(data.data(), data.size()), data.size());
     reader.join();
     EXPECT_EQ(received, data) << "the line must pass every byte value unchanged";
+}
+
+// A peer that stopped reading: the write ends as soon as a stop is raised, and what it left queued is gone
+// rather than sent ahead of the next frame once the peer reads again.
+TEST(CCom, AStopEndsAWriteThatWaitsForRoomAndDiscardsItsRest) {
+    PtyPeer peer;
+    CCom com;
+    ASSERT_TRUE(com.Open(peer.pty.portPath()));
+    ASSERT_TRUE(com.SetState({115200, 8, 0, 0}));
+    const std::vector<std::uint8_t> data(256 * 1024, 0x5A);
+    platform::StopSignal stop;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point stopAt{};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stopAt = Clock::now();
+        stop.Raise();
+    });
+    EXPECT_EQ(com.Write(data.data(), data.size(), &stop), 0u);
+    const auto ended = Clock::now();
+    stopper.join();
+    EXPECT_LT(ended - stopAt, std::chrono::milliseconds(500));
+    // Only what the peer's own input buffer had already taken in may still arrive.
+    const std::vector<std::uint8_t> left = peer.Receive(100);
+    EXPECT_LE(left.size(), 4096u);
+
+    const std::vector<std::uint8_t> next{1, 2, 3};
+    stop.Clear();
+    EXPECT_EQ(com.Write(next.data(), next.size(), &stop), next.size());
+    EXPECT_EQ(peer.Receive(), next);
 }
 
 TEST(CCom, HangUpIsALostLineNotAnEndlessStreamOfEmptyReads) {

@@ -90,7 +90,8 @@ struct Job {
         context.SetComPort(pty.portPath());
         context.m_comm.SetClock(&clock);
         context.AttachWindow(&window);
-        sim.Start(pty.master(), [this] { pty.Unplug(); });
+        sim.Start(
+            pty.master(), [this] { pty.Unplug(); }, [this] { pty.Jam(); });
     }
 
     int Run() {
@@ -593,32 +594,54 @@ TEST(ProgramThread, AStopRequestEndsTheJobQuietlyAtItsNextStep) {
     }
 }
 
-// A stop while the job waits for a device that fell silent ends the wait at once, on the real clock.
-TEST(ProgramThread, AStopCutsShortTheWaitForASilentDevice) {
-    devsim::DeviceScript script = Script({kReady});
-    script.silenceAfter = 4;
-    Job job(20000, script);
-    job.context.m_comm.SetClock(nullptr);
-    std::atomic<bool> transferring{false};
-    const std::string updating = job.Text("Info_FirmwareUpdating");
-    job.window.onStatus = [&](const std::string& text) { transferring = transferring || text == updating; };
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point stopAt{};
-    std::thread stopper([&] {
-        while (!transferring)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        // Well inside the 10 s answer wait of the first silent block.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        stopAt = Clock::now();
-        job.context.RequestStop();
-    });
-    const int code = job.Run();
-    const auto ended = Clock::now();
-    stopper.join();
-    EXPECT_EQ(code, programming::kExitStopped);
-    EXPECT_LT(ended - stopAt, std::chrono::seconds(3)) << "the 10 s wait ran out instead of ending";
-    EXPECT_TRUE(job.window.popups().empty());
-    EXPECT_FALSE(job.context.m_comm.Port().IsOpen());
+// A stop ends every wait of the link at once, on the real clock, and the job ends as stopped: quietly, not as
+// a failure of the device.
+TEST(ProgramThread, AStopEndsEveryWaitOfTheLinkAtOnce) {
+    const struct {
+        const char* name;
+        std::vector<devsim::Fault> faults;
+        int silenceAfter;
+        const char* stopAfterStatus;
+    } cases[] = {
+        {"silent device during the transfer", {}, 4, "Info_FirmwareUpdating"},
+        {"device that stopped reading: the write waits for room",
+         {{0x2402, FaultAction::StopsReading}},
+         0,
+         "Info_FirmwareUpdating"},
+        {"device that keeps sending bytes but no answer",
+         {{0x2403, FaultAction::Chatters}},
+         0,
+         "Info_FirmwareUpdating"},
+        {"unanswered unlock", {{0x2502, FaultAction::NoAnswer}}, 0, "Info_OpenPort"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        devsim::DeviceScript script = Script({kReady}, c.faults);
+        script.silenceAfter = c.silenceAfter;
+        Job job(20000, script);
+        job.context.m_comm.SetClock(nullptr);
+        std::atomic<bool> reached{false};
+        const std::string trigger = job.Text(c.stopAfterStatus);
+        job.window.onStatus = [&](const std::string& text) { reached = reached || text == trigger; };
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point stopAt{};
+        std::thread stopper([&] {
+            while (!reached)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Well inside the 10 s waits for an answer and for room in the line.
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            stopAt = Clock::now();
+            job.context.RequestStop();
+        });
+        const int code = job.Run();
+        const auto ended = Clock::now();
+        stopper.join();
+        EXPECT_EQ(code, programming::kExitStopped);
+        EXPECT_LT(ended - stopAt, std::chrono::seconds(1)) << "a wait ran on after the stop";
+        const auto popups = job.window.popups();
+        EXPECT_TRUE(popups.empty()) << (popups.empty() ? "" : popups.front().strText);
+        EXPECT_FALSE(job.context.m_comm.Port().IsOpen());
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -96,6 +97,59 @@ TEST(ToolOnSimulatedDevice, ProgramsTheImageAndReportsSuccess) {
     EXPECT_TRUE(record.digestMatched);
     EXPECT_FALSE(fs::is_empty(fs::path(folder.path()) / "log")) << "the run was logged";
     fs::current_path(previous);
+}
+
+// A device that stops reading, one that chatters and one that never answers the unlock: the user's exit
+// ends the tool within a second in every case, with no message about the device.
+TEST(ToolOnSimulatedDevice, ExitEndsTheToolAtOnceWhateverTheDeviceDoes) {
+    const struct {
+        const char* name;
+        devsim::Fault fault;
+        const char* stopAfterStatus;
+    } cases[] = {
+        {"stops reading", {0x2402, devsim::FaultAction::StopsReading}, "Info_FirmwareUpdating"},
+        {"chatters", {0x2403, devsim::FaultAction::Chatters}, "Info_FirmwareUpdating"},
+        {"unlock unanswered", {0x2502, devsim::FaultAction::NoAnswer}, "Info_OpenPort"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        for (const char* item : {"langs", "configs", "DodiriveDadiVer.ini"})
+            fs::copy(fs::path(FWTOOL_PROGRAM_DIR) / item, fs::path(folder.path()) / item,
+                     fs::copy_options::recursive);
+        const fs::path previous = fs::current_path();
+        fs::current_path(folder.path());
+        const std::vector<std::uint8_t> image = DemoImage(50000);
+        folder.Write("download/DOWNLOAD.bin", std::string(image.begin(), image.end()));
+
+        devsim::PseudoTerminal pty;
+        ASSERT_TRUE(pty.ok());
+        devsim::DeviceScript script;
+        script.faults = {c.fault};
+        devsim::DeviceSimulator sim(script);
+        sim.Start(pty.master(), {}, [&pty] { pty.Jam(); });
+        {
+            ToolOnPort w(folder.path(), pty.portPath());
+            w.OnInitDialog();
+            w.show();
+            w.m_btnProgram->click();
+            const std::string trigger = w.GetLangText("ProgramInfo", c.stopAfterStatus);
+            ASSERT_TRUE(
+                WaitUntil([&] { return w.m_editStatus->toPlainText().toStdString() == trigger; }, 5000));
+            WaitUntil([] { return false; }, 400); // the job is now inside the device's wait
+            std::vector<std::string> popups;
+            AnswerNextPopup(1, [&](PopupBox& box) { popups.push_back(box.m_info.strText); });
+            const auto clicked = std::chrono::steady_clock::now();
+            w.m_btnExit->click();
+            const auto ended = std::chrono::steady_clock::now();
+            EXPECT_LT(ended - clicked, std::chrono::seconds(1));
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_EQ(w.m_bJobRunning.load(), 0);
+            EXPECT_EQ(popups, std::vector<std::string>{w.GetLangText("GUI", "tip_ConfirmExit")});
+        }
+        sim.Stop();
+        fs::current_path(previous);
+    }
 }
 
 } // namespace

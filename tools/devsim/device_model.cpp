@@ -111,6 +111,14 @@ Reply DeviceModel::Handle(RequestFrame request) {
         case FaultAction::Delay:
             reply.delayMs = fault->delayMs;
             break;
+        case FaultAction::StopsReading:
+            reply.stopReading = true;
+            m_record.stoppedReading = true;
+            break;
+        case FaultAction::Chatters:
+            reply.send = false;
+            reply.chatter = true;
+            break;
         case FaultAction::HangUp:
             break; // taken care of above
         }

@@ -17,6 +17,8 @@ struct Reply {
     bool corruptCheck = false;
     int delayMs = 0;
     bool hangUp = false;
+    bool stopReading = false; // after this reply
+    bool chatter = false;
 };
 
 // The device's side of the protocol without any I/O: takes each request frame, keeps the record and decides

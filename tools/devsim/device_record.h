@@ -47,6 +47,8 @@ struct DeviceRecord {
     bool digestMatched = false;
     // The device hung up the line (a HangUp fault); it took in nothing after that.
     bool hungUp = false;
+    // The device stopped reading (a StopsReading fault); it took in nothing after that.
+    bool stoppedReading = false;
 
     std::vector<std::uint16_t> Commands() const {
         std::vector<std::uint16_t> result;

@@ -15,6 +15,8 @@ enum class FaultAction {
     CorruptCheck, // the answer's check byte inverted
     Delay,        // the answer comes delayMs late
     HangUp,       // no answer: the device is unplugged, and the host's side of the line sees a hang-up
+    StopsReading, // answers, then takes no more bytes (a wedged firmware): the line toward it fills up
+    Chatters,     // no answer: bytes without end, none of them part of a frame
 };
 
 // A fault applies to the tries firstTry .. firstTry + tries - 1 (counted from 1) of one command; for data

@@ -113,11 +113,14 @@ DeviceSimulator::~DeviceSimulator() {
     Stop();
 }
 
-void DeviceSimulator::Start(int fd, std::function<void()> unplug) {
+void DeviceSimulator::Start(int fd, std::function<void()> unplug, std::function<void()> jam) {
     Stop();
     m_fd = fd;
     m_unplug = std::move(unplug);
+    m_jam = std::move(jam);
     m_unplugged = false;
+    m_deaf = false;
+    m_chattering = false;
     m_stop = false;
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -182,16 +185,19 @@ LineView DeviceSimulator::ReadLine() const {
 void DeviceSimulator::Serve() {
     std::uint8_t buffer[8192];
     for (;;) {
-        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        const int ready = ::poll(fds, 2, -1);
+        // A deaf device leaves the host's bytes where they are; a chattering one sends every millisecond.
+        pollfd fds[2] = {{m_deaf ? -1 : m_fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        const int ready = ::poll(fds, 2, m_chattering ? 1 : -1);
         if (ready < 0 && errno != EINTR)
             return;
         if (m_stop) {
             // What the host sent before the stop still belongs to the session.
-            for (ssize_t n; !m_unplugged && (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t n; !m_unplugged && !m_deaf && (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
                 TakeIn(buffer, static_cast<std::size_t>(n));
             return;
         }
+        if (m_chattering)
+            Chatter();
         if ((fds[0].revents & POLLNVAL) != 0)
             return;
         bool idle = (fds[0].revents & (POLLHUP | POLLERR)) != 0;
@@ -214,7 +220,7 @@ void DeviceSimulator::Serve() {
 }
 
 void DeviceSimulator::TakeIn(const std::uint8_t* data, std::size_t length) {
-    for (std::size_t i = 0; i < length && !m_unplugged; ++i) {
+    for (std::size_t i = 0; i < length && !m_unplugged && !m_deaf; ++i) {
         RequestFrame frame;
         bool complete;
         {
@@ -262,6 +268,18 @@ void DeviceSimulator::Answer(const RequestFrame& frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
     if (reply.send)
         WriteAll(m_fd, bytes);
+    m_chattering = m_chattering || reply.chatter;
+    if (reply.stopReading) {
+        m_deaf = true;
+        if (m_jam)
+            m_jam();
+    }
+}
+
+void DeviceSimulator::Chatter() {
+    // Never 0x55, so no frame can start; a host that does not read only makes the write fail.
+    static const std::vector<std::uint8_t> noise(32, 0xA5);
+    [[maybe_unused]] const ssize_t n = ::write(m_fd, noise.data(), noise.size());
 }
 
 } // namespace devsim

@@ -39,8 +39,9 @@ public:
 
     // unplug is what a HangUp fault does to the line (for a pseudo-terminal: its Unplug); it runs on the
     // simulator's thread, which serves nothing more afterwards. Without it, a hang-up only silences the
-    // device.
-    void Start(int fd, std::function<void()> unplug = {});
+    // device. jam is what a StopsReading fault does besides: it fills the line toward the device (for a
+    // pseudo-terminal: its Jam), as a device that takes no more bytes leaves it.
+    void Start(int fd, std::function<void()> unplug = {}, std::function<void()> jam = {});
     // Takes in what the host has already sent, then ends the thread.
     void Stop();
     DeviceRecord Record() const;
@@ -51,13 +52,18 @@ private:
     void Serve();
     void TakeIn(const std::uint8_t* data, std::size_t length);
     void Answer(const RequestFrame& frame);
+    void Chatter();
     LineView ReadLine() const;
 
     DeviceModel m_model;
     std::uint32_t m_paceBaud;
     int m_fd = -1;
     std::function<void()> m_unplug;
-    bool m_unplugged = false; // only touched on the simulator's thread once it runs
+    std::function<void()> m_jam;
+    // Only touched on the simulator's thread once it runs.
+    bool m_unplugged = false;
+    bool m_deaf = false;
+    bool m_chattering = false;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

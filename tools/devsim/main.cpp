@@ -1,6 +1,7 @@
 // devsim: plays the device on a pseudo-terminal until interrupted, then tells what it received.
 //
 //   devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] [--silence-after N]
+//          [--stop-reading-at CMD] [--chatter-at CMD]
 //   devsim testbed [options as above] -- COMMAND [ARGS...]
 //
 // The testbed form runs the command in a umockdev testbed where the device is plugged in as the USB device
@@ -8,6 +9,8 @@
 //
 // Each --mode gives the bytes of one mode-query answer after 61 14 (status, switch kind, ...), in the order
 // of the queries; e.g. "--mode 01,01 --mode 00,00" asks for a switch with a port reset, then reports ready.
+// --stop-reading-at 2403 answers the first data block and then takes no more bytes (a wedged firmware);
+// --chatter-at 2502 answers the unlock request with noise without end.
 #include "device_simulator.h"
 #include "pseudo_terminal.h"
 #include "testbed_mode.h"
@@ -50,7 +53,7 @@ void PrintRecord(const devsim::DeviceRecord& record) {
 
 int Usage() {
     std::fprintf(stderr, "usage: devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] "
-                         "[--silence-after N]\n"
+                         "[--silence-after N] [--stop-reading-at CMD] [--chatter-at CMD]\n"
                          "       devsim testbed [options] -- COMMAND [ARGS...]\n");
     return 2;
 }
@@ -83,6 +86,14 @@ int main(int argc, char** argv) {
             script.switchStatus = static_cast<std::uint8_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--silence-after" && hasValue) {
             script.silenceAfter = std::atoi(argv[++i]);
+        } else if ((arg == "--stop-reading-at" || arg == "--chatter-at") && hasValue) {
+            char* end = nullptr;
+            const unsigned long command = std::strtoul(argv[++i], &end, 16);
+            if (*end != '\0' || command > 0xFFFF)
+                return Usage();
+            script.faults.push_back(
+                {static_cast<std::uint16_t>(command),
+                 arg == "--chatter-at" ? devsim::FaultAction::Chatters : devsim::FaultAction::StopsReading});
         } else {
             return Usage();
         }
@@ -110,7 +121,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     devsim::DeviceSimulator simulator(script);
-    simulator.Start(pty.master());
+    simulator.Start(pty.master(), {}, [&pty] { pty.Jam(); });
     std::printf("port: %s\n", pty.portPath().c_str());
     std::fflush(stdout);
 

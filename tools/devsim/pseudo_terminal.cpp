@@ -4,6 +4,9 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace devsim {
 
 PseudoTerminal::PseudoTerminal() {
@@ -34,6 +37,24 @@ void PseudoTerminal::Unplug() {
     if (m_master >= 0)
         ::close(m_master);
     m_master = -1;
+}
+
+void PseudoTerminal::Jam() {
+    if (m_slaveHold < 0)
+        return;
+    const int flags = fcntl(m_slaveHold, F_GETFL);
+    fcntl(m_slaveHold, F_SETFL, flags | O_NONBLOCK);
+    static const char filler[4096] = {};
+    // The kernel moves queued bytes on to the master's input in the background, which makes room again: full
+    // only when a round after a pause takes nothing.
+    for (bool took = true; took;) {
+        took = false;
+        while (::write(m_slaveHold, filler, sizeof filler) > 0)
+            took = true;
+        if (took)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fcntl(m_slaveHold, F_SETFL, flags);
 }
 
 } // namespace devsim

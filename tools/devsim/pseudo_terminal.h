@@ -19,6 +19,9 @@ public:
     const std::string& portPath() const { return m_slavePath; }
     // The device is unplugged: the host's side sees a hang-up, and the port's path is gone.
     void Unplug();
+    // Fills the line toward the device until it takes nothing more, as a device that stopped reading its
+    // port leaves it.
+    void Jam();
     // The simulator's own descriptor of the slave side, open until destruction.
     int slaveHold() const { return m_slaveHold; }
 

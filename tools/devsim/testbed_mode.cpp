@@ -179,7 +179,7 @@ int RunInTestbed(const DeviceScript& script, const std::vector<std::string>& com
     if (!bed.Build(pty.portPath()))
         return 1;
     DeviceSimulator simulator(script);
-    simulator.Start(pty.master());
+    simulator.Start(pty.master(), {}, [&pty] { pty.Jam(); });
     const int status = Run(command);
     simulator.Stop();
     record = simulator.Record();

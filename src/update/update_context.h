@@ -71,6 +71,9 @@ public:
     int m_nServiceIoTimeoutSec = 30;
     int m_nDownloadConnectTimeoutMs = 3000;
     int m_nDownloadStallMs = 30000;
+    // A body slower than this on average over any window ends the download, however often bytes come.
+    int m_nDownloadMinBytesPerSec = 1024;
+    int m_nDownloadRateWindowMs = 60000;
 
     UpdateSystemCalls m_systemCalls = DefaultUpdateSystemCalls();
 

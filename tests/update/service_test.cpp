@@ -5,6 +5,7 @@
 #include "update/service_text.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <map>
@@ -56,6 +57,20 @@ TEST(MakeSign, DigestsAndRefusals) {
     // The length counts bytes: an embedded NUL is signed too.
     EXPECT_TRUE(MakeSign("ab\0c", 4, buffer, sizeof buffer));
     EXPECT_NE(std::string(buffer), "187ef4436122d1cc2f40dc2b92f0eba0"); // MD5("ab")
+}
+
+// An OpenSSL restricted to FIPS algorithms refuses MD5; the requests must still be signed.
+TEST(MakeSign, DoesNotNeedOpenSslMd5) {
+    ASSERT_EQ(EVP_set_default_properties(nullptr, "fips=yes"), 1);
+    EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    const bool refused = md5 == nullptr;
+    EVP_MD_free(md5);
+    char buffer[kSignBufferSize] = {};
+    const bool signedText = MakeSign("abc", 3, buffer, sizeof buffer);
+    EVP_set_default_properties(nullptr, "");
+    ASSERT_TRUE(refused) << "OpenSSL still offers MD5: this test shows nothing";
+    EXPECT_TRUE(signedText);
+    EXPECT_STREQ(buffer, "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(ServiceText, ConvertsAndCutsAtWholeCharacters) {

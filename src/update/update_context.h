@@ -15,6 +15,8 @@ inline constexpr int PDT_TYPE_FIRMWARE_TOOL = 465;
 // Result codes of the service conversation besides 0, the service's codes and the SOAP runtime's errors.
 inline constexpr std::int32_t RESULT_DATA_ERROR = -65536;
 inline constexpr std::int32_t RESULT_NO_NETWORK = -65537;
+// The installation carries no usable signing key: nothing is sent.
+inline constexpr std::int32_t RESULT_NOT_CONFIGURED = -65538;
 
 // Failure of one update step.
 inline constexpr std::int32_t FAIL_DOWNLOAD = 2;

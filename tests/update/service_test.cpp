@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -326,15 +327,6 @@ TEST(QueryServer, ResultsAndMessages) {
          RESULT_NO_NETWORK,
          {},
          {{En("WebInfo", "Info_NetworkNotConnected"), true}}},
-        {"no signing key: nothing sent",
-         TypesAnswer(TypeList({465})),
-         "en",
-         {},
-         true,
-         "[Service]\n",
-         0,
-         {},
-         {{En("WebInfo", "Info_QueryProductInformationSuccess"), false}}},
         {"language TW: 401 falls back to en, then cn",
          TypesAnswer(TypeList({465})),
          "TW",
@@ -387,6 +379,43 @@ TEST(QueryServer, ResultsAndMessages) {
                   c.lastStatuses);
         EXPECT_EQ(f.ctx.m_firmwareVersionList.size(), c.firmwareVersions);
         EXPECT_EQ(f.ctx.m_toolVersionList.size(), c.toolVersions);
+    }
+}
+
+// Without the operator's key the service refuses every request as an argument error, and an update that
+// sent nothing must not report success: the user is told the service is not configured, and the buttons
+// come back for another try.
+TEST(QueryServer, WithoutAUsableKeyNothingIsSentAndTheUserIsTold) {
+    const std::string shipped =
+        ReadFileBytes(std::string(FWTOOL_SOURCE_DIR) + "/data/configs/UpdateService.ini");
+    ASSERT_NE(shipped.find("signKey="), std::string::npos);
+    const std::pair<const char*, std::string> configs[] = {
+        {"no file", ""},
+        {"no key", "[Service]\n"},
+        {"empty key", "[Service]\nsignKey=\n"},
+        {"the shipped placeholder", shipped},
+        {"too short", "[Service]\nsignKey=0123456789abcdef\n"},
+        {"not hexadecimal", "[Service]\nsignKey=0123456789abcdef0123456789abcdeg\n"},
+        {"upper case", "[Service]\nsignKey=0123456789ABCDEF0123456789ABCDEF\n"},
+    };
+    for (const auto& [name, config] : configs) {
+        SCOPED_TRACE(name);
+        ScriptedService service{TypesAnswer(TypeList({465})), {}, {}};
+        LoopbackServer server([&](const HttpRequest& r, LoopbackPeer& p) { service(r, p); });
+        UpdateFixture f(config);
+        if (config.empty())
+            std::remove((f.dir / "configs/UpdateService.ini").c_str());
+        f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+        EXPECT_EQ(UpdateThreadProc(&f.ctx), RESULT_NOT_CONFIGURED);
+        EXPECT_TRUE(server.Requests().empty());
+        EXPECT_EQ(f.window.buttonStates(), std::vector<bool>{true});
+        const auto statuses = f.window.statuses();
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses.back(),
+                  (RecordingWindow::Status{En("WebError", "Error_ServiceNotConfigured"), true}));
+        EXPECT_FALSE(statuses.back().text.empty());
+        for (const auto& status : statuses)
+            EXPECT_NE(status.text, En("WebInfo", "Info_QueryProductInformationSuccess"));
     }
 }
 

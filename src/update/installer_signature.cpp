@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -97,16 +98,32 @@ std::optional<PeLayout> ReadPeLayout(std::ifstream& file) {
     return pe;
 }
 
-// The PKCS#7 blob of the first certificate table entry.
+// The DER blob of the table's only entry. The image hash leaves the table out, so the table may hold nothing
+// else: one WIN_CERTIFICATE whose length, rounded up to 8, is the whole table, and a blob that fills the
+// entry up to at most 7 zero bytes of padding, which signers put inside the entry's length or after it.
 std::optional<std::vector<unsigned char>> ReadSignatureBlob(std::ifstream& file, const PeLayout& pe) {
     std::vector<unsigned char> table(pe.certTableSize);
     if (!ReadAt(file, pe.certTableOffset, table.data(), table.size()))
         return std::nullopt;
     const std::uint32_t length = Le32(table.data());
-    if (length < 8 || length > table.size() || Le16(table.data() + 4) != kWinCertRevision2 ||
-        Le16(table.data() + 6) != kWinCertTypePkcsSignedData)
+    if (length < 8 || length > table.size() || ((length + 7u) & ~7u) != table.size() ||
+        Le16(table.data() + 4) != kWinCertRevision2 || Le16(table.data() + 6) != kWinCertTypePkcsSignedData)
         return std::nullopt;
-    return std::vector<unsigned char>(table.begin() + 8, table.begin() + length);
+    const unsigned char* p = table.data() + 8;
+    long contentLength = 0;
+    int tag = 0;
+    int cls = 0;
+    // Definite length only: the blob's end must be known to check what follows it.
+    if (ASN1_get_object(&p, &contentLength, &tag, &cls, length - 8) != V_ASN1_CONSTRUCTED ||
+        tag != V_ASN1_SEQUENCE || cls != V_ASN1_UNIVERSAL)
+        return std::nullopt;
+    const std::size_t derEnd =
+        static_cast<std::size_t>(p - table.data()) + static_cast<std::size_t>(contentLength);
+    if (derEnd > length || table.size() - derEnd > 7 ||
+        std::any_of(table.begin() + static_cast<std::ptrdiff_t>(derEnd), table.end(),
+                    [](unsigned char c) { return c != 0; }))
+        return std::nullopt;
+    return std::vector<unsigned char>(table.begin() + 8, table.begin() + static_cast<std::ptrdiff_t>(derEnd));
 }
 
 bool HashRange(std::ifstream& file, EVP_MD_CTX* ctx, std::uint64_t from, std::uint64_t to) {
@@ -225,9 +242,18 @@ bool SignerTrusted(X509* signer, STACK_OF(X509) * carried, const std::string& tr
         return false;
     if (X509_verify_cert(ctx.get()) != 1)
         return false;
-    // A signer restricted to other uses may not sign code.
-    if ((X509_get_extension_flags(signer) & EXFLAG_XKUSAGE) &&
-        !(X509_get_extended_key_usage(signer) & XKU_CODE_SIGN))
+    // Every certificate of the chain that names its uses must allow code signing: an authority restricted
+    // to other uses cannot vouch for code, whatever its signer claims.
+    STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx.get());
+    for (int i = 0; i < sk_X509_num(chain); ++i) {
+        X509* cert = sk_X509_value(chain, i);
+        if ((X509_get_extension_flags(cert) & EXFLAG_XKUSAGE) &&
+            !(X509_get_extended_key_usage(cert) & XKU_CODE_SIGN))
+            return false;
+    }
+    // The signer's key must be one for signatures.
+    if ((X509_get_extension_flags(signer) & EXFLAG_KUSAGE) &&
+        !(X509_get_key_usage(signer) & KU_DIGITAL_SIGNATURE))
         return false;
     return true;
 }

@@ -4,8 +4,10 @@
 
 #include "settings/file_utils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <strings.h>
@@ -26,24 +28,65 @@ struct HeaderValue {
     std::string text;
 };
 
+// How slow a peer may be before the download gives up on it.
+struct TransferLimits {
+    std::chrono::milliseconds stall;  // no byte at all for this long
+    std::chrono::milliseconds window; // fewer than minBytesPerSec on average over any span this long
+    std::uint64_t minBytesPerSec;
+};
+
+// Ends a transfer whose peer keeps it alive with a byte now and then but would take for ever to finish.
+class CRateFloor {
+public:
+    explicit CRateFloor(const TransferLimits& limits) : m_limits(limits) {}
+
+    // True while the bytes of the last window reach the floor; the first window counts from the start.
+    bool Holds(std::chrono::steady_clock::time_point now, std::uint64_t received) {
+        if (m_limits.window.count() <= 0 || m_limits.minBytesPerSec == 0)
+            return true;
+        m_samples.push_back({now, received});
+        // Keep the newest sample at least a window old: it is where the last window starts.
+        while (m_samples.size() > 1 && now - m_samples[1].when >= m_limits.window)
+            m_samples.pop_front();
+        const Sample& base = m_samples.front();
+        if (now - base.when < m_limits.window)
+            return true;
+        const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - base.when).count();
+        return (received - base.received) * 1000 >=
+               m_limits.minBytesPerSec * static_cast<std::uint64_t>(spanMs);
+    }
+
+private:
+    struct Sample {
+        std::chrono::steady_clock::time_point when;
+        std::uint64_t received;
+    };
+    TransferLimits m_limits;
+    std::deque<Sample> m_samples{{std::chrono::steady_clock::now(), 0}};
+};
+
 // One download in flight: the last response's headers, the file and the chunk being filled.
 class CPackageTransfer {
 public:
     CPackageTransfer(CUpdateContext& ctx, const CurlLibrary& lib, CURL* curl, const std::string& folder,
-                     std::chrono::milliseconds stall)
-        : m_ctx(ctx), m_lib(lib), m_curl(curl), m_folder(folder), m_stallLimit(stall), m_chunk(kChunkSize) {}
+                     const TransferLimits& limits)
+        : m_ctx(ctx), m_lib(lib), m_curl(curl), m_folder(folder), m_stallLimit(limits.stall), m_rate(limits),
+          m_chunk(kChunkSize) {}
     ~CPackageTransfer() { CloseFile(); }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
         static_cast<CPackageTransfer*>(self)->Header(std::string(data, size * count));
         return size * count;
     }
-    // Ends the transfer once no body byte has arrived for the stall limit, counted from the start.
+    // Ends the transfer once no body byte has arrived for the stall limit, counted from the start, or once
+    // the body comes slower than the rate floor.
     static int OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
         auto* transfer = static_cast<CPackageTransfer*>(self);
         if (transfer->m_ctx.m_bStopRequested)
             return 1; // the tool is closing
         const auto now = std::chrono::steady_clock::now();
+        if (!transfer->m_rate.Holds(now, static_cast<std::uint64_t>(received)))
+            return 1;
         if (received != transfer->m_lastReceived) {
             transfer->m_lastReceived = received;
             transfer->m_lastArrival = now;
@@ -192,6 +235,7 @@ private:
     CURL* m_curl;
     std::string m_folder;
     std::chrono::milliseconds m_stallLimit;
+    CRateFloor m_rate;
     curl_off_t m_lastReceived = 0;
     std::chrono::steady_clock::time_point m_lastArrival = std::chrono::steady_clock::now();
     HeaderValue m_length;
@@ -214,7 +258,10 @@ bool CUpdateContext::DownloadPackage(const std::string& url, const std::string& 
     std::unique_ptr<CURL, void (*)(CURL*)> curl(lib->easy_init(), lib->easy_cleanup);
     if (!curl)
         return false;
-    CPackageTransfer transfer(*this, *lib, curl.get(), folder, std::chrono::milliseconds(m_nDownloadStallMs));
+    const TransferLimits limits{std::chrono::milliseconds(m_nDownloadStallMs),
+                                std::chrono::milliseconds(m_nDownloadRateWindowMs),
+                                static_cast<std::uint64_t>(std::max(m_nDownloadMinBytesPerSec, 0))};
+    CPackageTransfer transfer(*this, *lib, curl.get(), folder, limits);
     CURL* h = curl.get();
     lib->easy_setopt(h, CURLOPT_URL, url.c_str());
     lib->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -224,7 +271,7 @@ bool CUpdateContext::DownloadPackage(const std::string& url, const std::string& 
     lib->easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
     lib->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     lib->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_nDownloadConnectTimeoutMs));
-    // A peer that stops sending ends the download instead of holding the update for ever.
+    // A peer that stops sending, or trickles, ends the download instead of holding the update for ever.
     lib->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     lib->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CPackageTransfer::OnProgress);
     lib->easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);

@@ -12,10 +12,10 @@
 
 namespace {
 
-// Signs the text into a zero-filled buffer; an empty key means no signature can be made.
+// Signs the text into a zero-filled buffer; without a configured key no signature can be made.
 bool SignText(const std::string& key, const std::string& text, std::array<char, kSignBufferSize>& sign) {
     sign.fill('\0');
-    if (key.empty())
+    if (!IsSignKeyConfigured(key))
         return false;
     return MakeSign(text.data(), text.size(), sign.data(), sign.size());
 }
@@ -35,13 +35,14 @@ std::int32_t CUpdateContext::QueryServer() {
 std::int32_t CUpdateContext::QueryProductTypes() {
     std::vector<int> wantedTypes;
     {
-        CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec, &m_stopSignal);
-        if (!session.get())
-            return RESULT_DATA_ERROR;
+        // Without the operator's key every request would be refused as an argument error; say why instead.
         const std::string key = LoadUpdateConfig(m_strAppFolder).signKey;
         std::array<char, kSignBufferSize> sign;
         if (!SignText(key, ProductTypesSignedText(key), sign))
-            return 0;
+            return RESULT_NOT_CONFIGURED;
+        CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec, &m_stopSignal);
+        if (!session.get())
+            return RESULT_DATA_ERROR;
 
         std::string appId = kApplicationId;
         ns1__queryPdtTypes request;
@@ -124,6 +125,9 @@ void CUpdateContext::ShowQueryResult(std::int32_t result) {
         break;
     case RESULT_DATA_ERROR:
         ShowStatus(GetLangText("WebError", "Error_DataError"), true);
+        break;
+    case RESULT_NOT_CONFIGURED:
+        ShowStatus(GetLangText("WebError", "Error_ServiceNotConfigured"), true);
         break;
     case RESULT_NO_NETWORK:
         break;

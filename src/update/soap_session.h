@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/stop_signal.h"
+#include "platform/tcp_connect.h"
 
 #include "stdsoap2.h"
 
@@ -8,8 +9,9 @@
 extern SOAP_NMAC struct Namespace namespaces[];
 
 // One SOAP runtime context for one call, in UTF-8 string mode, with bounded waits; releasing it destroys
-// every record the runtime made for the reply. With a stop signal, a wait for the service's answer ends as
-// soon as the signal is raised, as if the service had closed the connection.
+// every record the runtime made for the reply. With a stop signal, the name lookup, the connect and the wait
+// for the service's answer each end as soon as the signal is raised: the connect as a failed one, the wait
+// as if the service had closed the connection.
 class CSoapSession {
 public:
     CSoapSession(int connectTimeoutSec, int ioTimeoutSec, const platform::StopSignal* stop = nullptr)
@@ -25,6 +27,8 @@ public:
                 m_soap->user = this;
                 m_plainRecv = m_soap->frecv;
                 m_soap->frecv = &CSoapSession::StoppableRecv;
+                m_plainOpen = m_soap->fopen;
+                m_soap->fopen = &CSoapSession::StoppableOpen;
             }
         }
     }
@@ -41,6 +45,23 @@ public:
     soap* get() const { return m_soap; }
 
 private:
+    // The runtime's own lookup and connect block until their time-outs, whatever the stop signal says.
+    static SOAP_SOCKET StoppableOpen(soap* s, const char* endpoint, const char* host, int port) {
+        const auto* self = static_cast<const CSoapSession*>(s->user);
+        // TLS stays with the runtime, which knows how to set it up.
+        if (endpoint && soap_tag_cmp(endpoint, "https:*") == 0)
+            return self->m_plainOpen(s, endpoint, host, port);
+        const int limitMs = s->connect_timeout > 0   ? s->connect_timeout * 1000
+                            : s->connect_timeout < 0 ? -s->connect_timeout / 1000
+                                                     : -1;
+        int fd = -1;
+        if (platform::ConnectUnlessStopped(host ? host : "", port, limitMs, self->m_stop, fd) ==
+            platform::ConnectResult::Connected)
+            return fd;
+        soap_set_receiver_error(s, "connect failed", nullptr, SOAP_TCP_ERROR);
+        return SOAP_INVALID_SOCKET;
+    }
+
     static size_t StoppableRecv(soap* s, char* buffer, size_t length) {
         const auto* self = static_cast<const CSoapSession*>(s->user);
         // The receive time-out, given to the runtime in seconds (in microseconds when negative).
@@ -60,4 +81,5 @@ private:
     soap* m_soap;
     const platform::StopSignal* m_stop;
     size_t (*m_plainRecv)(soap*, char*, size_t) = nullptr;
+    SOAP_SOCKET (*m_plainOpen)(soap*, const char*, const char*, int) = nullptr;
 };

@@ -15,3 +15,15 @@ UpdateConfig LoadUpdateConfig(const std::string& appFolder) {
         config.trustAnchorPath = FixedPath(appFolder, anchor.front() == '/' ? anchor : "/" + anchor);
     return config;
 }
+
+bool IsSignKeyConfigured(const std::string& key) {
+    if (key.size() != 32)
+        return false;
+    bool allZero = true;
+    for (char c : key) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+        allZero = allZero && c == '0';
+    }
+    return !allZero;
+}

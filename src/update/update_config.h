@@ -13,3 +13,7 @@ struct UpdateConfig {
 inline constexpr const char* kUpdateConfigFile = "/configs/UpdateService.ini";
 
 UpdateConfig LoadUpdateConfig(const std::string& appFolder);
+
+// True for a key the service can know: 32 lowercase hexadecimal digits, not the all-zero placeholder that
+// ships until the operator's key replaces it (the service refuses whatever that signs).
+bool IsSignKeyConfigured(const std::string& key);

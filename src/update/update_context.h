@@ -15,6 +15,8 @@ inline constexpr int PDT_TYPE_FIRMWARE_TOOL = 465;
 // Result codes of the service conversation besides 0, the service's codes and the SOAP runtime's errors.
 inline constexpr std::int32_t RESULT_DATA_ERROR = -65536;
 inline constexpr std::int32_t RESULT_NO_NETWORK = -65537;
+// The installation carries no usable signing key: nothing is sent.
+inline constexpr std::int32_t RESULT_NOT_CONFIGURED = -65538;
 
 // Failure of one update step.
 inline constexpr std::int32_t FAIL_DOWNLOAD = 2;
@@ -71,6 +73,9 @@ public:
     int m_nServiceIoTimeoutSec = 30;
     int m_nDownloadConnectTimeoutMs = 3000;
     int m_nDownloadStallMs = 30000;
+    // A body slower than this on average over any window ends the download, however often bytes come.
+    int m_nDownloadMinBytesPerSec = 1024;
+    int m_nDownloadRateWindowMs = 60000;
 
     UpdateSystemCalls m_systemCalls = DefaultUpdateSystemCalls();
 

@@ -1,6 +1,7 @@
 #include "programming/programming_context.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 namespace {
 
@@ -19,6 +20,20 @@ TEST(ComputeDigestText, StandardMd5InLowerCaseHex) {
                       reinterpret_cast<const std::uint8_t*>(c.input.data()), c.input.size()),
                   c.digest)
             << c.input;
+}
+
+// An OpenSSL restricted to FIPS algorithms refuses MD5; the image digest must come out all the same, or the
+// device would get an empty digest frame.
+TEST(ComputeDigestText, DoesNotNeedOpenSslMd5) {
+    ASSERT_EQ(EVP_set_default_properties(nullptr, "fips=yes"), 1);
+    EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    const bool refused = md5 == nullptr;
+    EVP_MD_free(md5);
+    const std::string digest =
+        CProgrammingContext::ComputeDigestText(reinterpret_cast<const std::uint8_t*>("abc"), 3);
+    EVP_set_default_properties(nullptr, "");
+    ASSERT_TRUE(refused) << "OpenSSL still offers MD5: this test shows nothing";
+    EXPECT_EQ(digest, "900150983cd24fb0d6963f7d28e17f72");
 }
 
 } // namespace

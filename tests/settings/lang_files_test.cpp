@@ -73,6 +73,7 @@ constexpr LangKey kLangKeys[] = {
     {"WebError", "Error_ServerException"},
     {"WebError", "Error_RequestNotExist"},
     {"WebError", "Error_DataError"},
+    {"WebError", "Error_ServiceNotConfigured"},
     {"WebError", "Error_Unknow"},
 };
 

@@ -127,7 +127,7 @@ const Texts kReportedTexts =
                               "Info_FirmwareUpdateFailed"}),
          Both(Keys("WebInfo", {"Info_NetworkNotConnected"}),
               Both(Keys("WebError", {"Error_ArgError", "Error_ServerException", "Error_RequestNotExist",
-                                     "Error_DataError"}),
+                                     "Error_DataError", "Error_ServiceNotConfigured"}),
                    UnknownError)));
 
 // Every text of the status box.

@@ -134,6 +134,48 @@ TEST(DownloadPackage, AnswersNamesAndFailures) {
     }
 }
 
+// A peer that sends a byte now and then, each well inside the silence limit, would hold the update for
+// hours; the body must keep an average rate. The limits are scaled down: 1 KiB/s over any 600 ms.
+TEST(DownloadPackage, ATrickleEndsAtTheRateFloor) {
+    const std::string body = Body(4000);
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds gap; // between single bytes
+        size_t head;                   // bytes sent at once before the trickle
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a byte every 100 ms from the start", std::chrono::milliseconds(100), 0, false},
+        // A fast start does not buy a slow rest: the floor holds over every window, not on the whole.
+        {"a fast half, then a byte every 100 ms", std::chrono::milliseconds(100), 2000, false},
+        {"no trickle", std::chrono::milliseconds(0), 4000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server([&](const HttpRequest&, LoopbackPeer& peer) {
+            peer.Send(Head(200, Length(body.size()) + Disposition("attachment; filename=\"t.zip\"")) +
+                      "\r\n" + body.substr(0, c.head));
+            // After 4 s the rest comes at once: without a rate floor the download then succeeds.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+            size_t at = c.head;
+            for (; at < body.size() && std::chrono::steady_clock::now() < until; ++at) {
+                if (!peer.Send(body.substr(at, 1)))
+                    return;
+                peer.Pause(c.gap);
+            }
+            peer.Send(body.substr(at));
+        });
+        UpdateFixture f;
+        f.ctx.m_nDownloadStallMs = 500;
+        f.ctx.m_nDownloadMinBytesPerSec = 1024;
+        f.ctx.m_nDownloadRateWindowMs = 600;
+        std::string path;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(f.ctx.DownloadPackage(server.Url("/p"), f.dir / "Packages", path), c.ok);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    }
+}
+
 TEST(DownloadPackage, FailuresBeforeTheBodyCreateNoFile) {
     const std::string small = Body(100);
     for (int status : {404, 302, 204}) {

@@ -80,7 +80,8 @@ protected:
                    static_cast<std::uint32_t>(static_cast<unsigned char>(valid[at + 2])) << 16 |
                    static_cast<std::uint32_t>(static_cast<unsigned char>(valid[at + 3])) << 24;
         };
-        const std::uint32_t table = le32(0x40 + 4 + 20 + 96 + 4 * 8);
+        const size_t securityEntry = 0x40 + 4 + 20 + 96 + 4 * 8;
+        const std::uint32_t table = le32(securityEntry);
         // The entry may be padded: the blob's own DER length (30 82 hi lo) tells where it ends.
         const auto byte = [&](size_t at) {
             return static_cast<size_t>(static_cast<unsigned char>(valid[at]));
@@ -90,6 +91,30 @@ protected:
         badSignature[derEnd - 6] ^= 0x01;
         s_dir->Write("bad_signature.exe", badSignature);
         s_dir->Write("appended.exe", valid + "appended after signing");
+
+        // The certificate table is left out of the image hash: whatever else it holds goes unsigned.
+        const std::uint32_t entryLength = le32(table);
+        ASSERT_EQ(table + le32(securityEntry + 4), valid.size());
+        ASSERT_GT(table + entryLength, derEnd)
+            << "the signer left no padding: the padding cases show nothing";
+        const auto grown = [&](const std::string& tail, std::uint32_t entryGrowth) {
+            std::string file = valid + tail;
+            Put(file, securityEntry + 4, le32(securityEntry + 4) + static_cast<std::uint32_t>(tail.size()),
+                4);
+            Put(file, table, entryLength + entryGrowth, 4);
+            return file;
+        };
+        s_dir->Write("table_grown.exe", grown("unsigned", 0));
+        s_dir->Write("entry_grown.exe", grown("unsigned", 8));
+        s_dir->Write("entry_grown_zeros.exe", grown(std::string(8, '\0'), 8));
+        s_dir->Write("second_entry.exe", grown(std::string("\x10\0\0\0\0\x02\x02\0unsigned", 16), 0));
+        std::string dirtyPadding = valid;
+        dirtyPadding[derEnd] = 'x';
+        s_dir->Write("dirty_padding.exe", dirtyPadding);
+        // The same signature with its padding outside the entry's length.
+        std::string paddingAfter = valid;
+        Put(paddingAfter, table, static_cast<std::uint32_t>(derEnd - table), 4);
+        s_dir->Write("valid_padding_after.exe", paddingAfter);
         s_dir->Write("truncated.exe", valid.substr(0, valid.size() - 100));
         s_dir->Write("not_pe.exe", "MZ but nothing else");
     }
@@ -116,7 +141,17 @@ TEST_F(InstallerSignature, OnlyATrustedPublisherPasses) {
         {"other_publisher.exe", "Other Publisher", "trusted.pem", true},
         {"untrusted.exe", "Test Publisher", "trusted.pem", false}, // right name, foreign root
         {"untrusted.exe", "Test Publisher", "stranger.pem", true},
-        {"not_for_code.exe", "Test Publisher", "trusted.pem", false}, // certificate for mail only
+        {"valid_padding_after.exe", "Test Publisher", "trusted.pem", true},
+        {"not_for_code.exe", "Test Publisher", "trusted.pem", false},    // certificate for mail only
+        {"not_for_signing.exe", "Test Publisher", "trusted.pem", false}, // key for encipherment only
+        {"via_code_ca.exe", "Test Publisher", "trusted.pem", true},
+        {"via_plain_ca.exe", "Test Publisher", "trusted.pem", true},   // an authority naming no uses
+        {"via_server_ca.exe", "Test Publisher", "trusted.pem", false}, // an authority for web servers
+        {"table_grown.exe", "Test Publisher", "trusted.pem", false},   // bytes after the entry
+        {"second_entry.exe", "Test Publisher", "trusted.pem", false},
+        {"entry_grown.exe", "Test Publisher", "trusted.pem", false},       // bytes after the signature
+        {"entry_grown_zeros.exe", "Test Publisher", "trusted.pem", false}, // more than padding
+        {"dirty_padding.exe", "Test Publisher", "trusted.pem", false},
         {"tampered.exe", "Test Publisher", "trusted.pem", false},
         {"tampered_header.exe", "Test Publisher", "trusted.pem", false},
         {"bad_signature.exe", "Test Publisher", "trusted.pem", false},

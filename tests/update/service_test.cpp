@@ -4,9 +4,16 @@
 #include "update/request_sign.h"
 #include "update/service_text.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -56,6 +63,20 @@ TEST(MakeSign, DigestsAndRefusals) {
     // The length counts bytes: an embedded NUL is signed too.
     EXPECT_TRUE(MakeSign("ab\0c", 4, buffer, sizeof buffer));
     EXPECT_NE(std::string(buffer), "187ef4436122d1cc2f40dc2b92f0eba0"); // MD5("ab")
+}
+
+// An OpenSSL restricted to FIPS algorithms refuses MD5; the requests must still be signed.
+TEST(MakeSign, DoesNotNeedOpenSslMd5) {
+    ASSERT_EQ(EVP_set_default_properties(nullptr, "fips=yes"), 1);
+    EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    const bool refused = md5 == nullptr;
+    EVP_MD_free(md5);
+    char buffer[kSignBufferSize] = {};
+    const bool signedText = MakeSign("abc", 3, buffer, sizeof buffer);
+    EVP_set_default_properties(nullptr, "");
+    ASSERT_TRUE(refused) << "OpenSSL still offers MD5: this test shows nothing";
+    EXPECT_TRUE(signedText);
+    EXPECT_STREQ(buffer, "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(ServiceText, ConvertsAndCutsAtWholeCharacters) {
@@ -311,15 +332,6 @@ TEST(QueryServer, ResultsAndMessages) {
          RESULT_NO_NETWORK,
          {},
          {{En("WebInfo", "Info_NetworkNotConnected"), true}}},
-        {"no signing key: nothing sent",
-         TypesAnswer(TypeList({465})),
-         "en",
-         {},
-         true,
-         "[Service]\n",
-         0,
-         {},
-         {{En("WebInfo", "Info_QueryProductInformationSuccess"), false}}},
         {"language TW: 401 falls back to en, then cn",
          TypesAnswer(TypeList({465})),
          "TW",
@@ -372,6 +384,43 @@ TEST(QueryServer, ResultsAndMessages) {
                   c.lastStatuses);
         EXPECT_EQ(f.ctx.m_firmwareVersionList.size(), c.firmwareVersions);
         EXPECT_EQ(f.ctx.m_toolVersionList.size(), c.toolVersions);
+    }
+}
+
+// Without the operator's key the service refuses every request as an argument error, and an update that
+// sent nothing must not report success: the user is told the service is not configured, and the buttons
+// come back for another try.
+TEST(QueryServer, WithoutAUsableKeyNothingIsSentAndTheUserIsTold) {
+    const std::string shipped =
+        ReadFileBytes(std::string(FWTOOL_SOURCE_DIR) + "/data/configs/UpdateService.ini");
+    ASSERT_NE(shipped.find("signKey="), std::string::npos);
+    const std::pair<const char*, std::string> configs[] = {
+        {"no file", ""},
+        {"no key", "[Service]\n"},
+        {"empty key", "[Service]\nsignKey=\n"},
+        {"the shipped placeholder", shipped},
+        {"too short", "[Service]\nsignKey=0123456789abcdef\n"},
+        {"not hexadecimal", "[Service]\nsignKey=0123456789abcdef0123456789abcdeg\n"},
+        {"upper case", "[Service]\nsignKey=0123456789ABCDEF0123456789ABCDEF\n"},
+    };
+    for (const auto& [name, config] : configs) {
+        SCOPED_TRACE(name);
+        ScriptedService service{TypesAnswer(TypeList({465})), {}, {}};
+        LoopbackServer server([&](const HttpRequest& r, LoopbackPeer& p) { service(r, p); });
+        UpdateFixture f(config);
+        if (config.empty())
+            std::remove((f.dir / "configs/UpdateService.ini").c_str());
+        f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+        EXPECT_EQ(UpdateThreadProc(&f.ctx), RESULT_NOT_CONFIGURED);
+        EXPECT_TRUE(server.Requests().empty());
+        EXPECT_EQ(f.window.buttonStates(), std::vector<bool>{true});
+        const auto statuses = f.window.statuses();
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses.back(),
+                  (RecordingWindow::Status{En("WebError", "Error_ServiceNotConfigured"), true}));
+        EXPECT_FALSE(statuses.back().text.empty());
+        for (const auto& status : statuses)
+            EXPECT_NE(status.text, En("WebInfo", "Info_QueryProductInformationSuccess"));
     }
 }
 
@@ -461,6 +510,90 @@ TEST(QueryServer, AStopEndsTheWaitForAStalledService) {
     EXPECT_LT(took, std::chrono::seconds(5)) << "the 30 s answer wait ran out instead of ending";
     for (const auto& status : f.window.statuses())
         EXPECT_FALSE(status.popup) << status.text;
+}
+
+// A listening socket that never accepts and whose backlog is full: a further connect to it gets no answer
+// at all, as from a host that drops every packet.
+class FullListener {
+public:
+    FullListener() {
+        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(m_listen, 0) != 0 ||
+            getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        // Connect until one stays unanswered.
+        for (int i = 0; i < 16; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            m_fillers.push_back(fd);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0)
+                continue;
+            pollfd writable{fd, POLLOUT, 0};
+            if (poll(&writable, 1, 300) == 0) {
+                m_full = true;
+                return;
+            }
+        }
+    }
+    ~FullListener() {
+        for (int fd : m_fillers)
+            close(fd);
+        if (m_listen >= 0)
+            close(m_listen);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    bool full() const { return m_full; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + kServiceTarget; }
+
+private:
+    int m_listen = -1;
+    int m_port = 0;
+    bool m_full = false;
+    std::vector<int> m_fillers;
+};
+
+// Closing the tool while the connect to the service is still pending must not leave the window without input
+// for the connect time-out.
+TEST(QueryServer, AStopEndsAPendingConnect) {
+    FullListener listener;
+    ASSERT_TRUE(listener.full()) << "the backlog never filled: the connect would not hang";
+    UpdateFixture f;
+    f.ctx.m_strServiceUrl = listener.Url();
+    f.ctx.m_nServiceConnectTimeoutSec = 10;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        f.ctx.RequestStop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const std::int32_t result = UpdateThreadProc(&f.ctx);
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_NE(result, 0);
+    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the connect ran out its time instead of ending";
+    for (const auto& status : f.window.statuses())
+        EXPECT_FALSE(status.popup) << status.text;
+}
+
+// Without a stop, the pending connect still ends at its time-out and is reported.
+TEST(QueryServer, AnUnansweredConnectEndsAtItsTimeOut) {
+    FullListener listener;
+    ASSERT_TRUE(listener.full()) << "the backlog never filled: the connect would not hang";
+    UpdateFixture f;
+    f.ctx.m_strServiceUrl = listener.Url();
+    f.ctx.m_nServiceConnectTimeoutSec = 1;
+    const auto start = std::chrono::steady_clock::now();
+    const std::int32_t result = f.ctx.QueryServer();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result, 28); // the runtime's TCP error
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
 }
 
 } // namespace

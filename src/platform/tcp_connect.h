@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class StopSignal;
+
+enum class ConnectResult { Connected, Failed, TimedOut, Stopped };
+
+// Looks up `host` and connects to `port` over TCP, trying its addresses in turn, all within `timeoutMs`
+// (negative: no limit). A raised `stop` ends it at once, also while the name lookup still runs: the system's
+// lookup cannot be cut short, so it runs on a thread of its own that is left to finish alone. On Connected,
+// `fd` is a blocking socket that the caller owns.
+ConnectResult ConnectUnlessStopped(const std::string& host, int port, int timeoutMs, const StopSignal* stop,
+                                   int& fd);
+
+} // namespace platform

@@ -1,6 +1,9 @@
-# Warnings as errors for our own targets; sanitizers and fuzzing instrumentation for every target.
+# Warnings for our own targets, as errors in the project's presets and CI only: a packager's build or a newer
+# compiler with new (or false) warnings must still build the sources. Sanitizers and fuzzing instrumentation
+# for every target.
+option(FWTOOL_WERROR "Treat warnings as errors (the project's presets)" OFF)
 add_library(fwtool_warnings INTERFACE)
-target_compile_options(fwtool_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror)
+target_compile_options(fwtool_warnings INTERFACE -Wall -Wextra -Wpedantic $<$<BOOL:${FWTOOL_WERROR}>:-Werror>)
 
 if(FWTOOL_SANITIZE)
     list(JOIN FWTOOL_SANITIZE "," _san)

@@ -1,6 +1,7 @@
 // CPU time the process spends while ReceiveFrame waits through a silence of 10 s, as a share of the wall
 // time. A loop that polls the port without sleeping would come close to the reference figure (a busy
 // loop, 1.0).
+#include "bench_args.h"
 #include "comm/com_comm.h"
 
 #include "pseudo_terminal.h"
@@ -23,7 +24,12 @@ double WallSeconds() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1)
+        return Usage(
+            "usage: receive_idle_bench\n"
+            "CPU time of the answer wait for a silent device, against an idle sleep of the same length.\n",
+            HelpAsked(argc, argv));
     devsim::PseudoTerminal pty; // nobody answers
     CComComm comm;
     if (!pty.ok() || !comm.Open(pty.portPath())) {

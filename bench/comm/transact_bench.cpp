@@ -1,5 +1,6 @@
 // Round trip of one Transact carrying a full data block (4104-byte payload) with the simulated device
 // answering at once, against the same exchange done with bare writes and reads on the same kind of link.
+#include "bench_args.h"
 #include "comm/com_comm.h"
 
 #include "device_simulator.h"
@@ -93,7 +94,11 @@ double TransactRoundTripMicros(const std::vector<std::uint8_t>& payload) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1)
+        return Usage("usage: transact_bench\n"
+                     "Time of one data-block exchange through the protocol, against a bare write and read.\n",
+                     HelpAsked(argc, argv));
     const std::vector<std::uint8_t> payload = BlockPayload();
     // The device refuses blocks without a file header (status 1) but answers them at once all the same.
     // Alternate the two a few times so that neither profits from a warmed-up machine; keep the last pair.

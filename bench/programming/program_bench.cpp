@@ -3,6 +3,7 @@
 //   job's CPU time / wall time;
 //   unpaced: total time and mean time per data block.
 // Usage: program_bench [--unpaced-only]
+#include "bench_args.h"
 #include "programming/programming_context.h"
 
 #include "device_simulator.h"
@@ -63,7 +64,13 @@ Outcome Program(const std::string& folder, std::uint32_t paceBaud) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool unpacedOnly = argc > 1 && std::strcmp(argv[1], "--unpaced-only") == 0;
+    const bool unpacedOnly = argc == 2 && std::strcmp(argv[1], "--unpaced-only") == 0;
+    if (argc > 1 && !unpacedOnly)
+        return Usage(
+            "usage: program_bench [--unpaced-only]\n"
+            "Programs a full image into the simulated device, paced at 115200 baud and unpaced, and\n"
+            "prints the job's time against the wire time.\n",
+            HelpAsked(argc, argv));
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("program_bench." + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "download");

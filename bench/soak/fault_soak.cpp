@@ -8,6 +8,7 @@
 // Usage: fault_soak [--jobs N] [--seed S] [--job-seed S] [--real-wait MS]
 //   --job-seed runs the one job of that seed (as printed for a job that broke a rule).
 //   --real-wait is how long a wait for the device really lasts before it counts as the whole answer wait.
+#include "bench_args.h"
 #include "fault_draw.h"
 #include "soak_job.h"
 
@@ -111,10 +112,9 @@ void Count(const SoakJobPlan& plan, const SoakJobResult& r, Counts& counts) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: fault_soak [--jobs N] [--seed S] [--job-seed S] [--real-wait MS]\n");
-        return 2;
-    }
+    if (HelpAsked(argc, argv) || !ParseOptions(argc, argv, options))
+        return Usage("usage: fault_soak [--jobs N] [--seed S] [--job-seed S] [--real-wait MS]\n",
+                     HelpAsked(argc, argv));
     if (!options.seedGiven)
         options.seed = std::random_device{}();
     const std::string languageFile = ReadFileBytes(FWTOOL_SOURCE_DIR "/data/langs/lang_en.ini");

@@ -4,6 +4,7 @@
 //
 //     startup_bench [runs]      (default 9 runs of each, after one unmeasured warm-up run of each)
 
+#include "bench_args.h"
 #include "first_paint_probe.h"
 
 #include <fcntl.h>
@@ -146,7 +147,13 @@ bool Measure(FirstPaintProbe& probe, Program& program, const std::string& displa
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const std::optional<std::uint64_t> runsGiven = argc == 2 ? DecimalArgument(argv[1]) : std::nullopt;
+    if (argc > 2 || (argc == 2 && (!runsGiven || *runsGiven == 0 || *runsGiven > 1000)))
+        return Usage("usage: startup_bench [RUNS]   (default: 9)\n"
+                     "Median time from process start to the first painted window, the tool against a bare\n"
+                     "dialog, on a private Xvfb display.\n",
+                     HelpAsked(argc, argv));
+    const int runs = runsGiven ? static_cast<int>(*runsGiven) : 9;
     auto xvfb = StartXvfb();
     if (!xvfb) {
         std::fprintf(stderr, "startup_bench: Xvfb could not be started\n");

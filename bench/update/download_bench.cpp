@@ -4,6 +4,7 @@
 //
 //   download_bench [MiB...]   default: 200 and 20
 
+#include "bench_args.h"
 #include "update/update_context.h"
 
 #include <arpa/inet.h>
@@ -107,16 +108,29 @@ Run Spawn(std::vector<std::string> args) {
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: download_bench [MIB...]   (default: 200 20)\n"
+    "Downloads packages of the given sizes from a loopback server with the tool's\n"
+    "download and with curl, and prints their rates, CPU and peak memory ratios.\n";
+
 int main(int argc, char** argv) {
+    if (HelpAsked(argc, argv))
+        return Usage(kUsage, true);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    if (argc == 3 && std::string(argv[1]) == "--serve")
-        return Serve(std::stoull(argv[2]));
+    if (argc == 3 && std::string(argv[1]) == "--serve") {
+        const std::optional<std::uint64_t> mib = DecimalArgument(argv[2]);
+        return mib ? Serve(*mib) : Usage(kUsage, false);
+    }
     if (argc == 4 && std::string(argv[1]) == "--fetch")
         return Fetch(argv[2], argv[3]);
 
     std::vector<std::uint64_t> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::stoull(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        const std::optional<std::uint64_t> mib = DecimalArgument(argv[i]);
+        if (!mib || *mib == 0)
+            return Usage(kUsage, false);
+        sizes.push_back(*mib);
+    }
     if (sizes.empty())
         sizes = {200, 20};
 

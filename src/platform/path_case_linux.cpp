@@ -1,24 +1,9 @@
 #include "platform/path_case.h"
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 
-#include <cctype>
-
 namespace platform {
-namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 std::string ResolvePathCase(const std::string& path) {
     if (path.empty() || PathExists(path))
         return path;

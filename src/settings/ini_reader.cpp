@@ -1,5 +1,6 @@
 #include "settings/ini_reader.h"
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/path_case.h"
 #include "settings/text_codec.h"
@@ -15,9 +16,11 @@ bool IsBlank(char16_t c) {
     return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x1A;
 }
 
+// Fixed for every locale; beyond ASCII the profile API also pairs Latin-1, Greek and Cyrillic letters.
 char16_t FoldCase(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB) ||
-        (c >= 0x410 && c <= 0x42F))
+    if (c < 0x80)
+        return static_cast<char16_t>(platform::AsciiToLower(static_cast<char>(c)));
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB) || (c >= 0x410 && c <= 0x42F))
         return static_cast<char16_t>(c + 0x20);
     if (c >= 0x400 && c <= 0x40F)
         return static_cast<char16_t>(c + 0x50);

@@ -2,13 +2,13 @@
 #include "update/curl_library.h"
 #include "update/update_context.h"
 
+#include "platform/ascii_case.h"
 #include "settings/file_utils.h"
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -83,9 +83,9 @@ private:
         std::string value =
             begin == std::string::npos || end < begin ? "" : line.substr(begin, end - begin + 1);
         HeaderValue* target = nullptr;
-        if (strcasecmp(name.c_str(), "Content-Length") == 0)
+        if (platform::EqualNoCase(name, "Content-Length"))
             target = &m_length;
-        else if (strcasecmp(name.c_str(), "Content-Disposition") == 0)
+        else if (platform::EqualNoCase(name, "Content-Disposition"))
             target = &m_disposition;
         if (!target)
             return;

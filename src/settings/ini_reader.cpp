@@ -74,11 +74,13 @@ bool FindValue(WideView file, WideView section, WideView key, WideView& value) {
     bool sectionSeen = false;
     size_t pos = 0;
     while (pos < file.size()) {
-        size_t end = file.find(u'\n', pos);
-        if (end == WideView::npos)
-            end = file.find(u'\r', pos);
-        const size_t next = (end == WideView::npos) ? file.size() : end + 1;
-        const WideView line = Trim(file.substr(pos, next - pos));
+        // CR LF, LF and a lone CR each end a line, mixed in one file as editors leave them.
+        const size_t end = file.find_first_of(u"\r\n", pos);
+        size_t next = file.size();
+        if (end != WideView::npos)
+            next =
+                (file[end] == u'\r' && end + 1 < file.size() && file[end + 1] == u'\n') ? end + 2 : end + 1;
+        const WideView line = Trim(file.substr(pos, (end == WideView::npos ? file.size() : end) - pos));
         pos = next;
         if (line.empty())
             continue;
@@ -88,7 +90,7 @@ bool FindValue(WideView file, WideView section, WideView key, WideView& value) {
             if (close != WideView::npos) {
                 if (sectionSeen)
                     return false; // only the first section of a name is searched
-                inSection = EqualNoCase(CutAtNul(line.substr(1, close - 1)), section);
+                inSection = EqualNoCase(Trim(CutAtNul(line.substr(1, close - 1))), section);
                 sectionSeen = inSection;
                 continue;
             }

@@ -32,7 +32,8 @@ struct DirEntry {
 // Entries of a directory except "." and ".."; empty when it cannot be read.
 std::vector<DirEntry> ListDirectory(const std::string& path);
 
-// Reads a whole file. False when it cannot be opened or read.
+// Reads a whole regular file. False when it cannot be opened or read, or is anything else (a FIFO included:
+// the open does not wait for a writer).
 bool ReadWholeFile(const std::string& path, std::string& contents);
 
 } // namespace platform

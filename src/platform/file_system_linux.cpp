@@ -71,7 +71,9 @@ std::vector<DirEntry> ListDirectory(const std::string& path) {
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {
     contents.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO or device at that name would otherwise wait in open() for a writer that never
+    // comes. Only a regular file is read, and there the flag changes nothing.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};

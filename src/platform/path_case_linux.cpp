@@ -1,6 +1,6 @@
 #include "platform/path_case.h"
 
-#include "platform/ascii_case.h"
+#include "platform/directory_handle.h"
 #include "platform/file_system.h"
 
 namespace platform {
@@ -26,12 +26,10 @@ std::string ResolvePathCase(const std::string& path) {
                                                                                  : resolved + "/" + component;
             if (matching && !PathExists(candidate)) {
                 matching = false;
-                for (const DirEntry& e : ListDirectory(dir)) {
-                    if (EqualNoCase(e.name, component)) {
-                        component = e.name;
-                        matching = true;
-                        break;
-                    }
+                const std::vector<DirEntry> entries = ListDirectory(dir);
+                if (const DirEntry* match = FindNoCase(entries, component)) {
+                    component = match->name;
+                    matching = true;
                 }
             }
             resolved += (resolved.empty() || resolved.back() == '/') ? component : "/" + component;

@@ -21,6 +21,8 @@ public:
 
     // Opens a folder by its path, as the caller names it (links on the way are the caller's choice).
     static DirectoryHandle Open(const std::string& path);
+    // The same, but the folder itself must not be a link.
+    static DirectoryHandle OpenNoFinalLink(const std::string& path);
     bool IsOpen() const { return m_fd >= 0; }
     DirectoryHandle Duplicate() const;
 

@@ -40,6 +40,12 @@ DirectoryHandle DirectoryHandle::Open(const std::string& path) {
     return DirectoryHandle(open(path.c_str(), kFolderFlags));
 }
 
+DirectoryHandle DirectoryHandle::OpenNoFinalLink(const std::string& path) {
+    if (path.empty())
+        return DirectoryHandle();
+    return DirectoryHandle(open(path.c_str(), kFolderFlags | O_NOFOLLOW));
+}
+
 DirectoryHandle DirectoryHandle::Duplicate() const {
     return DirectoryHandle(m_fd < 0 ? -1 : fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
 }

@@ -1,5 +1,7 @@
 #include "device/device_identity.h"
 
+#include "platform/ascii_case.h"
+
 #include <cctype>
 
 namespace {
@@ -17,18 +19,12 @@ bool FourHexDigitsAfter(const std::string& id, const std::string& tag, std::stri
     for (char& c : out) {
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return false;
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = platform::AsciiToLower(c);
     }
     return true;
 }
 
 } // namespace
-
-std::string ToUpperAscii(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool IsInterfaceInstanceId(const std::string& upperId) {
     if (upperId.compare(0, 3, "USB") != 0 || upperId.find(kVendor) == std::string::npos)
@@ -49,6 +45,6 @@ bool HasPortMarker(const std::string& friendlyName) {
 }
 
 bool ParseUsbIds(const std::string& hardwareId, std::string& vendor, std::string& product) {
-    const std::string upper = ToUpperAscii(hardwareId);
+    const std::string upper = platform::AsciiUpper(hardwareId);
     return FourHexDigitsAfter(upper, "VID_", vendor) && FourHexDigitsAfter(upper, "PID_", product);
 }

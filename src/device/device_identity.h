@@ -14,5 +14,3 @@ bool HasPortMarker(const std::string& friendlyName);
 // The vendor and product of a hardware identifier such as "USB\VID_0483&PID_6666", four lower-case
 // hexadecimal digits each. False when either is missing or not hexadecimal.
 bool ParseUsbIds(const std::string& hardwareId, std::string& vendor, std::string& product);
-
-std::string ToUpperAscii(std::string text);

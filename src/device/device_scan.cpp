@@ -1,6 +1,7 @@
 #include "device/device_scan.h"
 
 #include "device/device_identity.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ DeviceScanResult ScanDeviceList(const std::vector<platform::DeviceInfo>& devices
         if (!device.className)
             continue;
         if (device.instanceId) {
-            const std::string id = ToUpperAscii(*device.instanceId);
+            const std::string id = platform::AsciiUpper(*device.instanceId);
             if (IsInterfaceInstanceId(id)) {
                 result.deviceSeen = 1;
                 const size_t cut = id.rfind('\\');

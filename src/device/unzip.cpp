@@ -3,8 +3,7 @@
 #include "device/unzip_wait.h"
 #include "device/zip_entry_info.h"
 #include "device/zip_entry_name.h"
-#include "platform/file_system.h"
-#include "platform/output_file.h"
+#include "platform/directory_handle.h"
 
 #include <unzip.h>
 
@@ -18,31 +17,33 @@ constexpr std::chrono::milliseconds kCreatePause{100};
 constexpr unsigned kWriteChunk = 16 * 1024;
 constexpr unsigned long kEncryptedFlag = 1;
 
-// Creates the folders of a relative path below the base, one component at a time. An existing link or file on
-// the way is never walked through, so nothing can be reached outside the base.
-bool MakeFoldersBelow(const std::string& base, const std::string& relative) {
-    std::string path = base;
+// Opens the folder of a relative path below the base, making what is missing, one component at a time through
+// descriptors: an existing link or file on the way ends the walk, and a folder swapped for a link meanwhile
+// is never walked through, so nothing outside the base can be reached. A component that matches an existing
+// entry without regard to case joins that entry under its existing spelling.
+platform::DirectoryHandle OpenFoldersBelow(const platform::DirectoryHandle& base,
+                                           const std::string& relative) {
+    platform::DirectoryHandle folder = base.Duplicate();
     size_t start = 0;
-    while (start < relative.size()) {
+    while (folder.IsOpen() && start < relative.size()) {
         size_t end = relative.find('/', start);
         if (end == std::string::npos)
             end = relative.size();
-        path += "/" + relative.substr(start, end - start);
+        const std::string name = folder.ExistingSpelling(relative.substr(start, end - start));
         start = end + 1;
-        const platform::NodeKind kind = platform::NodeKindAt(path);
-        if (kind == platform::NodeKind::Directory)
-            continue;
-        if (kind != platform::NodeKind::Missing)
-            return false;
-        if (!platform::MakeDirectory(path) && platform::NodeKindAt(path) != platform::NodeKind::Directory)
-            return false;
+        folder = folder.MakeBelow(name);
     }
-    return true;
+    return folder;
 }
 
 // The base folder itself is made one level deep, as its parent is the caller's.
-bool MakeBase(const std::string& base) {
-    return platform::IsDirectory(base) || platform::MakeDirectory(base);
+platform::DirectoryHandle OpenBase(const std::string& base) {
+    platform::DirectoryHandle folder = platform::DirectoryHandle::Open(base);
+    if (folder.IsOpen())
+        return folder;
+    const size_t slash = base.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : base.substr(0, slash);
+    return platform::DirectoryHandle::Open(parent).MakeBelow(base.substr(slash + 1));
 }
 
 class ZipReader {
@@ -81,8 +82,8 @@ private:
     bool m_open;
 };
 
-bool ExtractFile(unzFile zip, const std::string& target, const ZipEntryAttributes& attributes,
-                 std::uint32_t dosDate, const UnzipWait& wait) {
+bool ExtractFile(unzFile zip, const platform::DirectoryHandle& folder, const std::string& target,
+                 const ZipEntryAttributes& attributes, std::uint32_t dosDate, const UnzipWait& wait) {
     EntryStream stream(zip);
     if (!stream.open())
         return false;
@@ -100,7 +101,7 @@ bool ExtractFile(unzFile zip, const std::string& target, const ZipEntryAttribute
     for (int attempt = 0; attempt < kCreateAttempts && !created; ++attempt) {
         if (attempt > 0)
             wait(kCreatePause);
-        created = out.Create(target);
+        created = folder.CreateOutputFile(target, out);
     }
     if (!created)
         return false;
@@ -123,7 +124,7 @@ bool ExtractFile(unzFile zip, const std::string& target, const ZipEntryAttribute
     return out.Commit(attributes.readOnly);
 }
 
-bool ExtractEntry(unzFile zip, const std::string& base, const UnzipWait& wait) {
+bool ExtractEntry(unzFile zip, const std::string& base, const UnzipHooks& hooks) {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
@@ -140,25 +141,36 @@ bool ExtractEntry(unzFile zip, const std::string& base, const UnzipWait& wait) {
         attributes.directory || (!stored.empty() && (stored.back() == '/' || stored.back() == '\\'));
     const std::string relative = CleanEntryName(stored);
 
-    if (!MakeBase(base))
+    const platform::DirectoryHandle top = OpenBase(base);
+    if (!top.IsOpen())
         return false;
     if (directory)
-        return MakeFoldersBelow(base, relative);
+        return OpenFoldersBelow(top, relative).IsOpen();
 
     if ((info.flag & kEncryptedFlag) != 0 || relative.empty())
         return false;
     const size_t slash = relative.rfind('/');
-    if (slash != std::string::npos && !MakeFoldersBelow(base, relative.substr(0, slash)))
+    const platform::DirectoryHandle folder =
+        slash == std::string::npos ? top.Duplicate() : OpenFoldersBelow(top, relative.substr(0, slash));
+    if (!folder.IsOpen())
         return false;
-    const std::string target = base + "/" + relative;
-    if (platform::NodeKindAt(target) == platform::NodeKind::Directory)
+    // A file replaces one of the same name in other case, which keeps its spelling: the tool finds both the
+    // same way, and two that differ only in case would leave it reading the old one.
+    const std::string target = folder.ExistingSpelling(relative.substr(slash + 1));
+    if (folder.KindOf(target) == platform::NodeKind::Directory)
         return false;
-    return ExtractFile(zip, target, attributes, static_cast<std::uint32_t>(info.dosDate), wait);
+    if (hooks.beforeWrite)
+        hooks.beforeWrite(relative);
+    return ExtractFile(zip, folder, target, attributes, static_cast<std::uint32_t>(info.dosDate), hooks.wait);
 }
 
 } // namespace
 
 bool UnzipToFolder(const std::string& archive, const std::string& folder, const UnzipWait& wait) {
+    return UnzipToFolder(archive, folder, UnzipHooks{wait, nullptr});
+}
+
+bool UnzipToFolder(const std::string& archive, const std::string& folder, const UnzipHooks& hooks) {
     ZipReader reader(archive);
     unzFile zip = reader.get();
     if (zip == nullptr)
@@ -173,7 +185,7 @@ bool UnzipToFolder(const std::string& archive, const std::string& folder, const 
         return false;
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         const int moved = i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
-        if (moved != UNZ_OK || !ExtractEntry(zip, base, wait))
+        if (moved != UNZ_OK || !ExtractEntry(zip, base, hooks))
             return false;
     }
     return true;

@@ -1,21 +1,15 @@
 #include "platform/device_list.h"
 
+#include "platform/ascii_case.h"
 #include "platform/udev_handle.h"
 
 #include <libudev.h>
 
 #include <algorithm>
-#include <cctype>
 
 namespace platform {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::optional<std::string> Attribute(udev_device* device, const char* name) {
     const char* value = udev_device_get_sysattr_value(device, name);
@@ -35,7 +29,7 @@ std::optional<std::string> UsbInstanceId(udev_device* usb) {
         return std::nullopt;
     const auto serial = Attribute(usb, "serial");
     const char* name = udev_device_get_sysname(usb);
-    return "USB\\VID_" + Upper(*vendor) + "&PID_" + Upper(*product) + "\\" +
+    return "USB\\VID_" + AsciiUpper(*vendor) + "&PID_" + AsciiUpper(*product) + "\\" +
            (serial && !serial->empty() ? *serial : std::string(name ? name : ""));
 }
 

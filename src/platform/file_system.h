@@ -15,15 +15,8 @@ bool PathExists(const std::string& path);    // anything at that name, a danglin
 // Creates one directory (parents must exist). True only when this call created it.
 bool MakeDirectory(const std::string& path);
 
-// Removes an empty directory.
-bool RemoveEmptyDirectory(const std::string& path);
-
-// Removes a file or a symbolic link, whatever its permission bits (the link is removed, never its target).
-bool RemoveFile(const std::string& path);
-
-// Gives the owner read, write and search rights on a directory so that its entries can be listed and removed.
-// False when the path is not a directory itself (a symbolic link to one included).
-bool MakeDirectoryAccessible(const std::string& path);
+// What a name is, without following a final symbolic link.
+enum class NodeKind { Missing, Directory, File, Other };
 
 struct DirEntry {
     std::string name;
@@ -33,7 +26,8 @@ struct DirEntry {
 // Entries of a directory except "." and ".."; empty when it cannot be read.
 std::vector<DirEntry> ListDirectory(const std::string& path);
 
-// Reads a whole file. False when it cannot be opened or read.
+// Reads a whole regular file. False when it cannot be opened or read, or is anything else (a FIFO included:
+// the open does not wait for a writer).
 bool ReadWholeFile(const std::string& path, std::string& contents);
 
 enum class BoundedRead { Done, Unreadable, TooLarge };

@@ -1,7 +1,8 @@
 #include "platform/file_system.h"
 
+#include "platform/directory_handle.h"
+
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,51 +28,15 @@ bool MakeDirectory(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0;
 }
 
-bool RemoveEmptyDirectory(const std::string& path) {
-    return rmdir(path.c_str()) == 0;
-}
-
-bool RemoveFile(const std::string& path) {
-    // Unlinking needs no rights on the file itself; a read-only file goes like any other.
-    return unlink(path.c_str()) == 0;
-}
-
-bool MakeDirectoryAccessible(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    // Without the owner's rights, what the tree holds could not be listed or removed; a failure here shows
-    // later as an entry that stays.
-    if ((st.st_mode & S_IRWXU) != S_IRWXU)
-        (void)chmod(path.c_str(), (st.st_mode | S_IRWXU) & 07777);
-    return true;
-}
-
 std::vector<DirEntry> ListDirectory(const std::string& path) {
-    std::vector<DirEntry> entries;
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr)
-        return entries;
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        bool isDir = false;
-        if (e->d_type == DT_DIR) {
-            isDir = true;
-        } else if (e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isDir = lstat((path + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        entries.push_back({name, isDir});
-    }
-    closedir(dir);
-    return entries;
+    return DirectoryHandle::Open(path).List();
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {
     contents.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO or device at that name would otherwise wait in open() for a writer that never
+    // comes. Only a regular file is read, and there the flag changes nothing.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};

@@ -6,13 +6,11 @@
 
 namespace platform {
 
-// What a name is, without following a final symbolic link.
-enum class NodeKind { Missing, Directory, File, Other };
-NodeKind NodeKindAt(const std::string& path);
+class DirectoryHandle;
 
 // A file written under a temporary name in the folder of its target and put in place only when complete, so a
 // failed write never leaves a partial file at the target, and an existing link or hard link at the target is
-// replaced rather than written through.
+// replaced rather than written through. Started by DirectoryHandle::CreateOutputFile.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -20,8 +18,6 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file beside the target. False when the folder does not take a new file.
-    bool Create(const std::string& target);
     bool Write(const void* data, std::size_t size);
     // Access and modification times; the file's creation time cannot be set on Linux.
     bool SetTimes(std::time_t access, std::time_t modification);
@@ -32,8 +28,13 @@ public:
     void Discard();
 
 private:
+    friend class DirectoryHandle;
+    // Takes over `folderFd`, a descriptor of the target's folder.
+    bool Begin(int folderFd, const std::string& target);
+
     int m_fd = -1;
-    std::string m_tempPath;
+    int m_folderFd = -1;
+    std::string m_tempName;
     std::string m_target;
 };
 

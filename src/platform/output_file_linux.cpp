@@ -2,7 +2,10 @@
 
 #include "platform/file_system.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,34 +34,36 @@ mode_t CurrentUmask() {
 
 } // namespace
 
-NodeKind NodeKindAt(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || lstat(path.c_str(), &st) != 0)
-        return NodeKind::Missing;
-    if (S_ISDIR(st.st_mode))
-        return NodeKind::Directory;
-    if (S_ISREG(st.st_mode))
-        return NodeKind::File;
-    return NodeKind::Other;
-}
-
 OutputFile::~OutputFile() {
     Discard();
+    if (m_folderFd >= 0)
+        close(m_folderFd);
 }
 
-bool OutputFile::Create(const std::string& target) {
+bool OutputFile::Begin(int folderFd, const std::string& target) {
     Discard();
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    std::string pattern = folder + "/.fwtool-XXXXXX";
-    // mkstemp opens with O_EXCL: the name is new, never a link planted there.
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    m_fd = fd;
-    m_tempPath = pattern;
+    if (m_folderFd >= 0)
+        close(m_folderFd);
+    m_folderFd = folderFd;
     m_target = target;
-    return true;
+    // O_EXCL: the name is new, never a link planted there. The counter and the time keep names of
+    // threads and processes writing at once apart; a clash only costs another try.
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto stamp =
+            static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+        char name[64];
+        std::snprintf(name, sizeof name, ".fwtool-%d-%u-%llx", static_cast<int>(getpid()), counter++, stamp);
+        const int fd = openat(m_folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_tempName = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 bool OutputFile::Write(const void* data, std::size_t size) {
@@ -83,15 +88,15 @@ bool OutputFile::SetTimes(std::time_t access, std::time_t modification) {
 bool OutputFile::Commit(bool readOnly) {
     if (m_fd < 0)
         return false;
-    // mkstemp makes the file private; an extracted file gets the ordinary rights of a new file.
+    // The temporary file is private; an extracted file gets the ordinary rights of a new file.
     const mode_t mode = (readOnly ? 0444 : 0666) & ~CurrentUmask();
     const bool ok = fchmod(m_fd, mode) == 0 && close(m_fd) == 0;
     m_fd = -1;
-    if (!ok || rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
+    if (!ok || renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_target.c_str()) != 0) {
         Discard();
         return false;
     }
-    m_tempPath.clear();
+    m_tempName.clear();
     return true;
 }
 
@@ -100,9 +105,9 @@ void OutputFile::Discard() {
         close(m_fd);
         m_fd = -1;
     }
-    if (!m_tempPath.empty()) {
-        unlink(m_tempPath.c_str());
-        m_tempPath.clear();
+    if (!m_tempName.empty()) {
+        unlinkat(m_folderFd, m_tempName.c_str(), 0);
+        m_tempName.clear();
     }
 }
 

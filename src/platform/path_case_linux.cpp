@@ -1,24 +1,9 @@
 #include "platform/path_case.h"
 
+#include "platform/directory_handle.h"
 #include "platform/file_system.h"
 
-#include <cctype>
-
 namespace platform {
-namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 std::string ResolvePathCase(const std::string& path) {
     if (path.empty() || PathExists(path))
         return path;
@@ -41,12 +26,10 @@ std::string ResolvePathCase(const std::string& path) {
                                                                                  : resolved + "/" + component;
             if (matching && !PathExists(candidate)) {
                 matching = false;
-                for (const DirEntry& e : ListDirectory(dir)) {
-                    if (EqualNoCase(e.name, component)) {
-                        component = e.name;
-                        matching = true;
-                        break;
-                    }
+                const std::vector<DirEntry> entries = ListDirectory(dir);
+                if (const DirEntry* match = FindNoCase(entries, component)) {
+                    component = match->name;
+                    matching = true;
                 }
             }
             resolved += (resolved.empty() || resolved.back() == '/') ? component : "/" + component;

@@ -1,6 +1,10 @@
 #include "settings/file_utils.h"
 
+#include "platform/directory_handle.h"
 #include "platform/file_system.h"
+#include "settings/delete_tree_hook.h"
+
+#include <utility>
 
 bool DirectoryExists(std::string path) {
     return platform::IsDirectory(path);
@@ -28,16 +32,50 @@ bool CreateDirectoryTree(std::string path) {
     return platform::MakeDirectory(path) || DirectoryExists(path);
 }
 
-bool DeleteDirectoryTree(std::string path) {
-    // Checked without following a final link, so that a link to a folder is never emptied through it.
-    if (!DirectoryExists(path) || !platform::MakeDirectoryAccessible(path))
-        return false;
-    for (const platform::DirEntry& entry : platform::ListDirectory(path)) {
-        const std::string child = path + "/" + entry.name;
-        if (entry.isDirectory)
-            DeleteDirectoryTree(child);
-        else
-            platform::RemoveFile(child);
+namespace {
+
+// Works through descriptors only: a folder swapped for a link after it was listed is removed as the link it
+// now is, and one swapped after it was opened is emptied where it went, never the link's target.
+void EmptyFolder(const platform::DirectoryHandle& folder, const std::string& path,
+                 const DeleteTreeHook& opened) {
+    if (opened)
+        opened(path);
+    for (const platform::DirEntry& entry : folder.List()) {
+        if (entry.isDirectory) {
+            folder.MakeAccessibleBelow(entry.name);
+            const platform::DirectoryHandle child = folder.OpenBelow(entry.name);
+            if (child.IsOpen())
+                EmptyFolder(child, path + "/" + entry.name, opened);
+        }
+        // A failure leaves the entry, and with it every folder above.
+        folder.Remove(entry.name);
     }
-    return platform::RemoveEmptyDirectory(path);
+}
+
+} // namespace
+
+bool DeleteDirectoryTree(std::string path, const DeleteTreeHook& opened) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string parentPath = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    // The folders above are the caller's location; the folder itself must be one, not a link to one.
+    const platform::DirectoryHandle parent = platform::DirectoryHandle::Open(parentPath);
+    if (parent.KindOf(name) != platform::NodeKind::Directory)
+        return false;
+    parent.MakeAccessibleBelow(name);
+    const platform::DirectoryHandle top = parent.OpenBelow(name);
+    if (!top.IsOpen())
+        return false;
+    EmptyFolder(top, path, opened);
+    return parent.Remove(name);
+}
+
+bool DeleteDirectoryTree(std::string path) {
+    return DeleteDirectoryTree(std::move(path), nullptr);
 }

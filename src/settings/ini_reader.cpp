@@ -1,5 +1,6 @@
 #include "settings/ini_reader.h"
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/path_case.h"
 #include "settings/text_codec.h"
@@ -15,9 +16,11 @@ bool IsBlank(char16_t c) {
     return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x1A;
 }
 
+// Fixed for every locale; beyond ASCII the profile API also pairs Latin-1, Greek and Cyrillic letters.
 char16_t FoldCase(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB) ||
-        (c >= 0x410 && c <= 0x42F))
+    if (c < 0x80)
+        return static_cast<char16_t>(platform::AsciiToLower(static_cast<char>(c)));
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB) || (c >= 0x410 && c <= 0x42F))
         return static_cast<char16_t>(c + 0x20);
     if (c >= 0x400 && c <= 0x40F)
         return static_cast<char16_t>(c + 0x50);
@@ -71,11 +74,13 @@ bool FindValue(WideView file, WideView section, WideView key, WideView& value) {
     bool sectionSeen = false;
     size_t pos = 0;
     while (pos < file.size()) {
-        size_t end = file.find(u'\n', pos);
-        if (end == WideView::npos)
-            end = file.find(u'\r', pos);
-        const size_t next = (end == WideView::npos) ? file.size() : end + 1;
-        const WideView line = Trim(file.substr(pos, next - pos));
+        // CR LF, LF and a lone CR each end a line, mixed in one file as editors leave them.
+        const size_t end = file.find_first_of(u"\r\n", pos);
+        size_t next = file.size();
+        if (end != WideView::npos)
+            next =
+                (file[end] == u'\r' && end + 1 < file.size() && file[end + 1] == u'\n') ? end + 2 : end + 1;
+        const WideView line = Trim(file.substr(pos, (end == WideView::npos ? file.size() : end) - pos));
         pos = next;
         if (line.empty())
             continue;
@@ -85,7 +90,7 @@ bool FindValue(WideView file, WideView section, WideView key, WideView& value) {
             if (close != WideView::npos) {
                 if (sectionSeen)
                     return false; // only the first section of a name is searched
-                inSection = EqualNoCase(CutAtNul(line.substr(1, close - 1)), section);
+                inSection = EqualNoCase(Trim(CutAtNul(line.substr(1, close - 1))), section);
                 sectionSeen = inSection;
                 continue;
             }

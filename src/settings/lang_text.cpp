@@ -2,9 +2,8 @@
 #include "settings/ini_reader.h"
 #include "settings/settings_context.h"
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
-
-#include <strings.h>
 
 std::string CSettingsContext::GetLangText(const std::string& section, const std::string& key) const {
     std::string code = m_strLanguage;
@@ -15,9 +14,9 @@ std::string CSettingsContext::GetLangText(const std::string& section, const std:
             ReadIniString(path, section, key, text);
             return text;
         }
-        if (strcasecmp(code.c_str(), "cn") == 0)
+        if (platform::EqualNoCase(code, "cn"))
             return key;
-        if (strcasecmp(code.c_str(), "en") == 0) {
+        if (platform::EqualNoCase(code, "en")) {
             const size_t underscore = key.find('_');
             return underscore == std::string::npos ? key : key.substr(underscore + 1);
         }

@@ -3,13 +3,11 @@
 #include "settings/ini_reader.h"
 #include "settings/settings_context.h"
 
-#include <strings.h>
+#include "platform/ascii_case.h"
 
 namespace {
 
-bool EqualNoCase(const std::string& a, const char* b) {
-    return strcasecmp(a.c_str(), b) == 0;
-}
+using platform::EqualNoCase;
 
 // The key for an environment: the plain key for the release word and any unknown one, key + "_dev" for
 // dev, and "_test" alone for test.

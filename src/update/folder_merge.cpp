@@ -1,38 +1,75 @@
 #include "update/folder_merge.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/ascii_case.h"
+#include "platform/directory_handle.h"
+#include "settings/file_utils.h"
+
 #include <vector>
 
-namespace fs = std::filesystem;
+namespace {
 
-bool MergeFolderInto(const std::string& source, const std::string& destination) {
-    std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(source, error)))
-        return false;
-    fs::create_directories(destination, error);
-    if (!fs::is_directory(destination, error))
-        return false;
-    // Listed first: moving entries out while walking the folder would disturb the walk.
-    std::vector<fs::path> entries;
-    fs::recursive_directory_iterator it(source, fs::directory_options::none, error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error))
-        entries.push_back(it->path());
-    if (error)
-        return false;
-    for (const fs::path& entry : entries) {
-        const fs::path target = fs::path(destination) / entry.lexically_relative(source);
-        if (fs::is_directory(fs::symlink_status(entry, error))) {
-            fs::create_directories(target, error);
-            if (!fs::is_directory(fs::symlink_status(target, error)))
+using platform::DirectoryHandle;
+using platform::NodeKind;
+
+// The file that announces the firmware's version, at whatever level and in whatever case it comes.
+bool IsVersionFile(const std::string& name) {
+    return platform::EqualNoCase(name, "DOWNLOAD.ini");
+}
+
+struct PendingMove {
+    DirectoryHandle from;
+    std::string name;
+    DirectoryHandle to;
+    std::string target;
+};
+
+// Names that match an existing entry without regard to case take that entry's place under its spelling: the
+// tool finds its files that way and would otherwise go on reading the old one. Version files wait in `last`.
+bool MergeBelow(const DirectoryHandle& source, const DirectoryHandle& destination,
+                std::vector<PendingMove>& last) {
+    for (const platform::DirEntry& entry : source.List()) {
+        const std::string target = destination.ExistingSpelling(entry.name);
+        const NodeKind there = destination.KindOf(target);
+        if (entry.isDirectory) {
+            // A folder never replaces a file.
+            if (there != NodeKind::Missing && there != NodeKind::Directory)
+                return false;
+            const DirectoryHandle from = source.OpenBelow(entry.name);
+            const DirectoryHandle to = destination.MakeBelow(target);
+            if (!from.IsOpen() || !to.IsOpen() || !MergeBelow(from, to, last))
                 return false;
             continue;
         }
         // A file never replaces a folder: that would take the folder's contents with it.
-        if (fs::is_directory(fs::symlink_status(target, error)))
+        if (there == NodeKind::Directory)
             return false;
-        fs::rename(entry, target, error);
-        if (error)
+        if (IsVersionFile(entry.name)) {
+            last.push_back({source.Duplicate(), entry.name, destination.Duplicate(), target});
+            continue;
+        }
+        if (!source.MoveTo(entry.name, destination, target))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool MergeFolderInto(const std::string& source, const std::string& destination) {
+    const DirectoryHandle from = DirectoryHandle::OpenNoFinalLink(source);
+    if (!from.IsOpen() || !CreateDirectoryTree(destination))
+        return false;
+    const DirectoryHandle to = DirectoryHandle::Open(destination);
+    if (!to.IsOpen())
+        return false;
+    // The version files go last, so that a merge failing part-way never announces a version whose image
+    // did not arrive.
+    std::vector<PendingMove> last;
+    if (!MergeBelow(from, to, last))
+        return false;
+    for (const PendingMove& move : last) {
+        if (move.to.KindOf(move.target) == NodeKind::Directory ||
+            !move.from.MoveTo(move.name, move.to, move.target))
             return false;
     }
     return true;

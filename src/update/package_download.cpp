@@ -2,6 +2,7 @@
 #include "update/curl_library.h"
 #include "update/update_context.h"
 
+#include "platform/ascii_case.h"
 #include "settings/file_utils.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -126,9 +126,9 @@ private:
         std::string value =
             begin == std::string::npos || end < begin ? "" : line.substr(begin, end - begin + 1);
         HeaderValue* target = nullptr;
-        if (strcasecmp(name.c_str(), "Content-Length") == 0)
+        if (platform::EqualNoCase(name, "Content-Length"))
             target = &m_length;
-        else if (strcasecmp(name.c_str(), "Content-Disposition") == 0)
+        else if (platform::EqualNoCase(name, "Content-Disposition"))
             target = &m_disposition;
         if (!target)
             return;

@@ -4,9 +4,9 @@
 #include "update/update_config.h"
 #include "update/update_context.h"
 
-#include "soapH.h"
+#include "platform/ascii_case.h"
 
-#include <strings.h>
+#include "soapH.h"
 
 #include <array>
 
@@ -70,7 +70,7 @@ std::int32_t CUpdateContext::QueryVersionsForType(int pdtTypeId) {
     const std::int32_t first = QueryFirmwareVersions(pdtTypeId, m_strLanguage);
     if (first != 401)
         return first;
-    if (strcasecmp(m_strLanguage.c_str(), "en") == 0 || strcasecmp(m_strLanguage.c_str(), "cn") == 0)
+    if (platform::EqualNoCase(m_strLanguage, "en") || platform::EqualNoCase(m_strLanguage, "cn"))
         return 0;
     if (QueryFirmwareVersions(pdtTypeId, "en") != 401)
         return 0;

@@ -7,6 +7,7 @@
 #include "platform/desktop_open.h"
 #include "platform/network_state.h"
 #include "platform/process_exit.h"
+#include "settings/app_paths.h"
 #include "settings/file_utils.h"
 
 // The firmware is unpacked here first and reaches "Download" only once the whole archive came out.
@@ -52,7 +53,7 @@ std::int32_t UpdateThreadProc(CUpdateContext* window) {
 }
 
 void CUpdateContext::RunUpdate() {
-    const std::string packages = m_strAppFolder + kPackagesFolder;
+    const std::string packages = FixedPath(m_strAppFolder, kPackagesFolder);
     if (DirectoryExists(packages))
         DeleteDirectoryTree(packages);
 
@@ -123,7 +124,7 @@ bool CUpdateContext::UpdateFirmwareTool(const std::string& downloadUrl, const st
                  m_strToolVersion, downloadUrl, packagesFolder))
         return false;
     if (m_bToolIsNewest == 0)
-        m_strInstallerPath = m_strAppFolder + kInstallerFile;
+        m_strInstallerPath = FixedPath(m_strAppFolder, kInstallerFile);
     return true;
 }
 
@@ -169,7 +170,7 @@ bool CUpdateContext::RunStep(const UpdateStepTexts& texts, bool staged,
         if (DirectoryExists(staging))
             DeleteDirectoryTree(staging);
         unpacked = CreateDirectoryTree(staging) && UnzipToFolder(path, staging) &&
-                   MergeFolderInto(staging, m_strAppFolder + kDownloadFolder);
+                   MergeFolderInto(staging, FixedPath(m_strAppFolder, kDownloadFolder));
         DeleteDirectoryTree(staging);
     }
     if (!unpacked) {

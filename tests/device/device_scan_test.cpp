@@ -1,5 +1,7 @@
 #include "device/device_scan.h"
 
+#include "support/turkish_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -25,7 +27,7 @@ DeviceInfo Usb(const char* instanceId) {
 }
 
 // The decisions of a discovery, from the four values per device, in the list's order.
-TEST(ScanDeviceListTest, Cases) {
+void CheckScanTable() {
     const struct {
         const char* what;
         std::vector<DeviceInfo> devices;
@@ -158,6 +160,17 @@ TEST(ScanDeviceListTest, Cases) {
         EXPECT_EQ(result.deviceSeen, c.seen) << c.what;
         EXPECT_EQ(hardwareId, std::string(c.hardwareId) == "keep" ? "EARLIER" : c.hardwareId) << c.what;
     }
+}
+
+TEST(ScanDeviceListTest, Cases) {
+    CheckScanTable();
+}
+
+// The application runs under the user's locale; a Turkish one must not turn "vid" into something else.
+TEST(ScanDeviceListTest, SameDecisionsUnderATurkishLocale) {
+    TurkishLocale turkish;
+    FWTOOL_REQUIRE_TURKISH_LOCALE(turkish);
+    CheckScanTable();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "device/device_context.h"
 #include "device/device_identity.h"
+#include "platform/ascii_case.h"
 #include "platform/device_list.h"
 #include "platform/device_monitor.h"
 
@@ -50,7 +51,7 @@ using Discovery = InTestbed;
 TEST(DeviceIdentityTest, InstanceIdAndMarkers) {
     EXPECT_TRUE(IsInterfaceInstanceId("USB\\VID_0483&PID_6666\\1"));
     EXPECT_TRUE(IsInterfaceInstanceId("USB\\VID_0483&PID_666A&MI_00\\1"));
-    EXPECT_TRUE(IsInterfaceInstanceId(ToUpperAscii("usb\\vid_0483&pid_6667\\1")));
+    EXPECT_TRUE(IsInterfaceInstanceId(platform::AsciiUpper("usb\\vid_0483&pid_6667\\1")));
     EXPECT_FALSE(IsInterfaceInstanceId("usb\\vid_0483&pid_6667\\1")) << "compared after upper-casing only";
     EXPECT_FALSE(IsInterfaceInstanceId("USB\\VID_0483&PID_666B\\1"));
     EXPECT_FALSE(IsInterfaceInstanceId("USB\\VID_0484&PID_6666\\1"));

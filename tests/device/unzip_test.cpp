@@ -183,6 +183,46 @@ TEST_F(Extraction, ExistingLinksInTheDestinationAreNeverFollowed) {
     EXPECT_EQ(TreeOf(box / "outside"), (Tree{{"victim", "keep"}}));
 }
 
+// Another process swaps the entry's folder for a link to a victim folder after the folder was checked and
+// before the file is written: the file goes where the opened folder went, and the victim stays as it was.
+TEST_F(Extraction, AFolderSwappedForALinkBeforeTheWriteNeverLeadsOutside) {
+    fs::create_directories(box / "outside");
+    box.Write("outside/victim", "keep");
+    ZipLayout layout;
+    layout.entries = {{.name = "sub/first", .data = "1"}, {.name = "sub/victim", .data = "evil"}};
+    UnzipHooks hooks{kNoWait, [&](const std::string& relative) {
+                         if (relative != "sub/victim")
+                             return;
+                         fs::rename(dest + "/sub", box / "moved");
+                         fs::create_directory_symlink(box / "outside", dest + "/sub");
+                     }};
+    UnzipToFolder(BuildZip(archives, "t.zip", layout), dest, hooks);
+    EXPECT_EQ(TreeOf(box / "outside"), (Tree{{"victim", "keep"}}));
+    EXPECT_EQ(ReadFileBytes(box / "moved/victim"), "evil");
+}
+
+// An entry whose name matches an existing file or folder without regard to case replaces or joins it under
+// the existing spelling; the tool looks its files up that way and would otherwise keep reading the old one.
+TEST_F(Extraction, NamesInOtherCaseReplaceOrJoinTheExistingOnes) {
+    box.Write("a/b/dest/Download/DOWNLOAD.ini", "old ini");
+    box.Write("a/b/dest/Download/DOWNLOAD.bin", "old bin");
+    box.Write("a/b/dest/Download/keep.txt", "k");
+    ZipLayout layout;
+    layout.entries = {{.name = "DOWNLOAD/", .attr = 040755u << 16},
+                      {.name = "download/DOWNLOAD.INI", .data = "new ini"},
+                      {.name = "DOWNLOAD/Download.bin", .data = "new bin"},
+                      {.name = "DownLoad/Sub/x.txt", .data = "x"},
+                      {.name = "download/sub/Y.txt", .data = "y"}};
+    ASSERT_TRUE(Extract(layout));
+    EXPECT_EQ(TreeOf(dest), (Tree{{"Download/", ""},
+                                  {"Download/DOWNLOAD.ini", "new ini"},
+                                  {"Download/DOWNLOAD.bin", "new bin"},
+                                  {"Download/keep.txt", "k"},
+                                  {"Download/Sub/", ""},
+                                  {"Download/Sub/x.txt", "x"},
+                                  {"Download/Sub/Y.txt", "y"}}));
+}
+
 TEST_F(Extraction, AttributesByHost) {
     ZipLayout layout;
     layout.entries = {

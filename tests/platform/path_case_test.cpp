@@ -1,6 +1,7 @@
 #include "platform/path_case.h"
 
 #include "support/temp_dir.h"
+#include "support/turkish_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,22 @@ TEST(PathCase, FindsEachComponentInOtherCase) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::ResolvePathCase(c.asWritten), c.expected) << c.asWritten;
+}
+
+// The application sets the user's locale; under a Turkish one the C library pairs "I" with a dotless i.
+TEST(PathCase, MatchesUnderATurkishLocale) {
+    TempDir dir;
+    dir.Write("Download/DOWNLOAD.INI", "v");
+    dir.Write("DIAGNOSTIC/configs/CONFIG.INI", "c");
+    TurkishLocale turkish;
+    FWTOOL_REQUIRE_TURKISH_LOCALE(turkish);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "Download/DOWNLOAD.ini", dir / "Download/DOWNLOAD.INI"},
+        {dir / "download/download.ini", dir / "Download/DOWNLOAD.INI"},
+        {dir / "Diagnostic/Configs/Config.ini", dir / "DIAGNOSTIC/configs/CONFIG.INI"},
+    };
+    for (const auto& [asWritten, expected] : cases)
+        EXPECT_EQ(platform::ResolvePathCase(asWritten), expected) << asWritten;
 }
 
 } // namespace

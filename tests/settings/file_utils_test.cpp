@@ -1,3 +1,4 @@
+#include "settings/delete_tree_hook.h"
 #include "settings/file_utils.h"
 
 #include "support/temp_dir.h"
@@ -80,6 +81,35 @@ TEST(DeleteDirectoryTreeTest, LinksAreRemovedNeverFollowed) {
     EXPECT_TRUE(DeleteDirectoryTree(dir / "tree"));
     EXPECT_FALSE(Exists(dir / "tree"));
     EXPECT_EQ(ReadFileBytes(outside), "keep");
+}
+
+// Another process swaps a folder of the tree for a link to a victim folder at the moment the deletion reaches
+// it: before the folder holding it is listed, or after the folder itself was opened. The victim keeps
+// everything; only the link goes.
+TEST(DeleteDirectoryTreeTest, AFolderSwappedForALinkMeanwhileNeverLeadsOutside) {
+    for (const std::string moment : {"tree", "tree/sub", "tree/sub/deeper"}) {
+        SCOPED_TRACE(moment);
+        TempDir dir;
+        dir.Write("victim/precious.txt", "keep");
+        dir.Write("victim/deeper/inner.txt", "keep too");
+        dir.Write("tree/a.txt", "x");
+        dir.Write("tree/sub/b.txt", "x");
+        dir.Write("tree/sub/deeper/c.txt", "x");
+        const std::string swapped = moment == "tree" ? dir / "tree/sub" : dir / moment;
+        bool swappedOnce = false;
+        const DeleteTreeHook swap = [&](const std::string& folder) {
+            if (folder != dir / moment || swappedOnce)
+                return;
+            swappedOnce = true;
+            fs::rename(swapped, dir / "moved");
+            fs::create_directory_symlink(dir / "victim", swapped);
+        };
+        DeleteDirectoryTree(dir / "tree", swap);
+        EXPECT_TRUE(swappedOnce);
+        EXPECT_EQ(ReadFileBytes(dir / "victim/precious.txt"), "keep");
+        EXPECT_EQ(ReadFileBytes(dir / "victim/deeper/inner.txt"), "keep too");
+        EXPECT_FALSE(fs::is_symlink(swapped)) << "the link is removed";
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "settings/settings_context.h"
 
 #include "support/temp_dir.h"
+#include "support/turkish_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,27 @@ TEST(SiteConfig, EnvironmentAndSiteMatrix) {
         EXPECT_EQ(ctx.m_strServiceUrl, c.service);
         EXPECT_EQ(ctx.m_strDownloadUrl, c.download);
     }
+}
+
+// Folder, file, section and key names written in other case, under a locale whose case pairs differ.
+TEST(SiteConfig, SiteAndFontsFoundUnderATurkishLocale) {
+    TempDir dir;
+    dir.Write(
+        "CONFIGS/DODIRIVEDADISITE.INI",
+        "[WEBSERVICEHOST_US]\nHOST_DEV=http://us-host-dev\n[HTTPDOWNLOAD_US]\nSITE_DEV=http://us-site-dev\n"
+        "[ENVIRONMENT]\nACTION=DEV\n");
+    dir.Write("CONFIGS/CONFIG.INI", "[FONT_SIZE]\nTITLE=31\n[FONT_NAME]\nNAME=Liberation Sans\n");
+    TurkishLocale turkish;
+    FWTOOL_REQUIRE_TURKISH_LOCALE(turkish);
+    CSettingsContext ctx;
+    ctx.m_strAppFolder = dir.path();
+    ctx.m_strLanguage = "tr";
+    ctx.LoadSiteConfig();
+    EXPECT_EQ(ctx.m_strEnvironment, "DEV");
+    EXPECT_EQ(ctx.m_strServiceUrl, "http://us-host-dev" + kService);
+    EXPECT_EQ(ctx.m_strDownloadUrl, "http://us-site-dev" + kDownload);
+    ctx.LoadFontConfig();
+    EXPECT_TRUE(Same(ctx.m_fontTitle, {31, 800, "Liberation Sans"}));
 }
 
 TEST(SiteConfig, EmptyEnvironmentReadsNothing) {

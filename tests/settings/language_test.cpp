@@ -2,6 +2,7 @@
 #include "settings/settings_context.h"
 
 #include "support/temp_dir.h"
+#include "support/turkish_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,16 @@ TEST_F(LangText, MissingKeyInExistingFileIsEmptyWithoutFallBack) {
     EXPECT_EQ(Text("fr", "GUI", "button_OK"), "");
     EXPECT_EQ(Text("fr", "GUI", "button_Cancel"), "Annuler");
     EXPECT_EQ(Text("cn", "GUI", "button_OK"), "button_OK") << "no lang_cn.ini: the key";
+}
+
+TEST_F(LangText, FoundUnderATurkishLocale) {
+    dir.Write("LANGS/LANG_TR.INI", "[GUI]\nbutton_OK=Tamam\n");
+    dir.Write("LANGS/LANG_EN.INI", "[GUI]\nbutton_OK=OK\n");
+    TurkishLocale turkish;
+    FWTOOL_REQUIRE_TURKISH_LOCALE(turkish);
+    EXPECT_EQ(Text("tr", "GUI", "button_OK"), "Tamam");
+    EXPECT_EQ(Text("TR", "gui", "BUTTON_OK"), "Tamam");
+    EXPECT_EQ(Text("de", "GUI", "button_OK"), "OK") << "the English file, found in other case";
 }
 
 TEST_F(LangText, FileChangesTakeEffectAtTheNextLookup) {

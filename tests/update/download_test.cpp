@@ -1,6 +1,8 @@
 #include "loopback_server.h"
 #include "update_fixture.h"
 
+#include "support/turkish_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -203,6 +205,23 @@ TEST(DownloadPackage, ReplacesAFileOfTheSameName) {
     std::string path;
     ASSERT_TRUE(f.ctx.DownloadPackage(server.Url("/p"), f.dir / "Packages", path));
     EXPECT_EQ(ReadFileBytes(f.dir / "Packages/fw.zip"), body);
+}
+
+// Header names match in any case, also under a locale whose case pairs differ from ASCII's.
+TEST(DownloadPackage, HeaderNamesInOtherCaseUnderATurkishLocale) {
+    const std::string body = Body(3000);
+    LoopbackServer server([&](const HttpRequest&, LoopbackPeer& peer) {
+        peer.Send(Head(200, "CONTENT-LENGTH: " + std::to_string(body.size()) +
+                                "\r\nCONTENT-DISPOSITION: attachment; filename=\"fw.zip\"\r\n") +
+                  "\r\n" + body);
+    });
+    TurkishLocale turkish;
+    FWTOOL_REQUIRE_TURKISH_LOCALE(turkish);
+    UpdateFixture f;
+    std::string path;
+    ASSERT_TRUE(f.ctx.DownloadPackage(server.Url("/p"), f.dir / "Packages", path));
+    EXPECT_EQ(path, f.dir / "Packages/fw.zip");
+    EXPECT_EQ(ReadFileBytes(path), body);
 }
 
 TEST(DownloadPackage, NoServerFailsAtTheConnection) {

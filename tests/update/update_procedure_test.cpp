@@ -1,8 +1,12 @@
 #include "loopback_server.h"
 #include "update_fixture.h"
 
+#include "platform/ascii_case.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -226,6 +230,67 @@ TEST(UpdateProcedure, Scenarios) {
             else
                 EXPECT_EQ(ReadFileBytes(f.dir / file), content) << file;
         }
+    }
+}
+
+// An installation whose folders and files are spelled in another case than the package's: the update joins
+// them under their spelling, no second folder or file appears, and the versions read afterwards are the new.
+TEST(UpdateProcedure, PackagesLandOnTheInstallationsSpelling) {
+    const std::string firmwareZip =
+        StoredZip({{"DOWNLOAD.INI", "[Info]\nVersion=V2.1.0\n"}, {"Download.bin", "new image"}});
+    const std::string toolZip = StoredZip({{"FirmwareTool_Setup.EXE", "MZ new installer"}});
+    struct Case {
+        const char* name;
+        const char* download; // the installation's spelling of the firmware folder
+        const char* packages; // and of the packages folder
+    };
+    const Case cases[] = {
+        {"as written", "Download", "Packages"},
+        {"lower-case folders", "download", "packages"},
+        {"upper-case folders", "DOWNLOAD", "PACKAGES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Site site{
+            {465, 385}, {{465, "V1.3.0", 31}, {385, "V2.1.0", 41}}, {{31, toolZip}, {41, firmwareZip}}};
+        LoopbackServer server([&](const HttpRequest& r, LoopbackPeer& p) { site(r, p); });
+        UpdateFixture f;
+        const std::string download = c.download;
+        const std::string packages = c.packages;
+        f.dir.Write(download + "/DOWNLOAD.ini", "[Info]\nVersion=V2.0.0\n");
+        f.dir.Write(download + "/DOWNLOAD.bin", "old image");
+        f.dir.Write(packages + "/left-over.zip", "earlier run");
+        f.window.SetPopupAnswer(2);
+        f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+        f.ctx.m_strDownloadUrl = server.Url("/dl?versionDetailId=");
+        f.ctx.m_toolVersion = {1, 2, 0};
+        f.ctx.m_firmwareVersion = {2, 0, 0};
+
+        EXPECT_EQ(UpdateThreadProc(&f.ctx), 0);
+        EXPECT_EQ(f.ctx.m_nToolFailure, 0);
+        EXPECT_EQ(f.ctx.m_nFirmwareFailure, 0);
+        EXPECT_EQ(ReadFileBytes(f.dir / (download + "/DOWNLOAD.ini")), "[Info]\nVersion=V2.1.0\n");
+        EXPECT_EQ(ReadFileBytes(f.dir / (download + "/DOWNLOAD.bin")), "new image");
+        EXPECT_EQ(f.ctx.m_strInstallerPath, f.dir / (packages + "/FirmwareTool_Setup.EXE"));
+        EXPECT_EQ(ReadFileBytes(f.ctx.m_strInstallerPath), "MZ new installer");
+        std::vector<std::string> top;
+        for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
+            top.push_back(entry.path().filename().string());
+        const auto spellings = [&top](const char* lower) {
+            return std::count_if(top.begin(), top.end(), [lower](const std::string& name) {
+                return platform::AsciiLower(name) == lower;
+            });
+        };
+        EXPECT_EQ(spellings("download"), 1);
+        EXPECT_EQ(spellings("packages"), 1);
+        std::vector<std::string> firmware;
+        for (const auto& entry : std::filesystem::directory_iterator(f.dir / download))
+            firmware.push_back(entry.path().filename().string());
+        std::sort(firmware.begin(), firmware.end());
+        EXPECT_EQ(firmware, (std::vector<std::string>{"DOWNLOAD.bin", "DOWNLOAD.ini"}));
+
+        f.ctx.LoadVersionInfo();
+        EXPECT_EQ(f.ctx.m_strFirmwareVersion, "V2.1.0");
     }
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/file_system.h"
+#include "platform/output_file.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// An open folder. Everything below it is reached through its descriptor, one name at a time and never
+// through a symbolic link, so a folder swapped for a link while the tool works in it cannot lead outside.
+class DirectoryHandle {
+public:
+    DirectoryHandle() = default;
+    ~DirectoryHandle();
+    DirectoryHandle(DirectoryHandle&& other) noexcept;
+    DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
+    DirectoryHandle(const DirectoryHandle&) = delete;
+    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+
+    // Opens a folder by its path, as the caller names it (links on the way are the caller's choice).
+    static DirectoryHandle Open(const std::string& path);
+    // The same, but the folder itself must not be a link.
+    static DirectoryHandle OpenNoFinalLink(const std::string& path);
+    bool IsOpen() const { return m_fd >= 0; }
+    DirectoryHandle Duplicate() const;
+
+    // A folder directly below; not open when that name is anything else, a link to a folder included.
+    DirectoryHandle OpenBelow(const std::string& name) const;
+    // The same, making the folder first when nothing has that name.
+    DirectoryHandle MakeBelow(const std::string& name) const;
+    NodeKind KindOf(const std::string& name) const;
+    // The entries except "." and ".."; isDirectory only for a real folder. Empty when it cannot be read.
+    std::vector<DirEntry> List() const;
+    // The spelling of an existing entry that equals `name` without regard to ASCII case: `name` when it
+    // exists as written, else the first such entry, else `name` itself.
+    std::string ExistingSpelling(const std::string& name) const;
+    // Removes a file, a link (never its target) or an empty folder directly below, whatever its rights.
+    bool Remove(const std::string& name) const;
+    // Gives the owner full rights on the folder of that name (never through a link), so that it can be listed
+    // and emptied.
+    bool MakeAccessibleBelow(const std::string& name) const;
+    // Moves the entry `name` of this folder to `toName` in `to`, replacing a file there.
+    bool MoveTo(const std::string& name, const DirectoryHandle& to, const std::string& toName) const;
+    // Starts a file that takes the place of `name` in this folder when committed.
+    bool CreateOutputFile(const std::string& name, OutputFile& out) const;
+
+private:
+    explicit DirectoryHandle(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
+
+// The first entry whose name equals `name` without regard to ASCII case; nullptr when none does.
+const DirEntry* FindNoCase(const std::vector<DirEntry>& entries, const std::string& name);
+
+} // namespace platform

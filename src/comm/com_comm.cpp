@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/process_launch.h"
+#include "settings/program_locations.h"
 
 #include <algorithm>
 #include <cstring>

@@ -17,7 +17,6 @@ inline constexpr std::uint32_t kByteGapMs = 100;
 inline constexpr int kOpenAttempts = 3;
 inline constexpr std::uint32_t kResetWaitMs = 2000;
 inline constexpr std::uint32_t kUnlockWaitMs = 100;
-inline constexpr const char* kResetScript = "/reset.sh";
 
 // Result codes.
 inline constexpr int kSendTooLong = -2;

@@ -8,16 +8,13 @@
 #include "platform/usb_driver_binding.h"
 #include "settings/app_paths.h"
 #include "settings/file_utils.h"
+#include "settings/program_locations.h"
 
 #include <vector>
 
 namespace {
 
 constexpr const char* kDefaultHardwareId = "USB\\VID_0483&PID_6666";
-constexpr const char* kDriverFolder = "/driver";
-constexpr const char* kDriverArchive = "/driver/signed_driver.zip";
-constexpr const char* kUnpackedDriver = "/driver/signed_driver";
-constexpr const char* kDriverInf = "/driver/signed_driver/TVCX-VCOM.inf";
 
 } // namespace
 

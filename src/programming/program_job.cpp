@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "settings/app_paths.h"
+#include "settings/program_locations.h"
 
 using namespace programming;
 

@@ -9,9 +9,6 @@
 #include <vector>
 
 namespace programming {
-// Where the firmware image lies below the program folder: the first location when it exists, else the second.
-inline constexpr const char* kNestedImageFile = "/Download/Diagnostic/Configure/Download/DOWNLOAD.bin";
-inline constexpr const char* kFlatImageFile = "/download/DOWNLOAD.bin";
 inline constexpr const char* kImageNameOnWire = "DOWNLOAD.BIN";
 inline constexpr std::uint64_t kMaxImageSize = 983040;
 inline constexpr std::size_t kBlockSize = 4096;

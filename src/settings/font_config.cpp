@@ -3,6 +3,7 @@
 #include "settings/app_paths.h"
 #include "settings/decimal_value.h"
 #include "settings/ini_reader.h"
+#include "settings/program_locations.h"
 #include "settings/settings_context.h"
 
 void ReadFontSetting(const std::string& path, const std::string& element, FontSetting& record) {

@@ -1,5 +1,6 @@
 #include "settings/app_paths.h"
 #include "settings/ini_reader.h"
+#include "settings/program_locations.h"
 #include "settings/settings_context.h"
 
 #include "platform/ascii_case.h"
@@ -8,7 +9,7 @@
 std::string CSettingsContext::GetLangText(const std::string& section, const std::string& key) const {
     std::string code = m_strLanguage;
     for (;;) {
-        const std::string path = FixedPath(m_strAppFolder, "/langs/lang_" + code + ".ini");
+        const std::string path = FixedPath(m_strAppFolder, LanguageFile(code));
         if (platform::IsRegularFile(path)) {
             std::string text;
             ReadIniString(path, section, key, text);

@@ -9,15 +9,6 @@
 #include <cstdint>
 #include <string>
 
-// Fixed locations below the program folder.
-inline constexpr const char* kFontConfigFile = "/configs/Config.ini";
-inline constexpr const char* kSiteConfigFile = "/configs/DodiriveDadiSite.ini";
-inline constexpr const char* kToolVersionFile = "/DodiriveDadiVer.ini";
-inline constexpr const char* kNestedFirmwareVersionFile =
-    "/Download/Diagnostic/Configure/Download/DOWNLOAD.ini";
-inline constexpr const char* kFlatFirmwareVersionFile = "/Download/DOWNLOAD.ini";
-inline constexpr const char* kNestedFirmwareFolder = "/Download/Diagnostic";
-
 inline constexpr const char* kServicePath = "/services/firmwareManagerService";
 inline constexpr const char* kDownloadPath =
     "/mobile/softCenter/downloadFirmwareSoftWs.action?versionDetailId=";

@@ -1,6 +1,7 @@
 #include "settings/app_paths.h"
 #include "settings/build_config.h"
 #include "settings/ini_reader.h"
+#include "settings/program_locations.h"
 #include "settings/settings_context.h"
 
 #include "platform/ascii_case.h"

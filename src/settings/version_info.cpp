@@ -4,6 +4,7 @@
 #include "settings/decimal_value.h"
 #include "settings/file_utils.h"
 #include "settings/ini_reader.h"
+#include "settings/program_locations.h"
 #include "settings/settings_context.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "settings/app_paths.h"
 #include "settings/ini_reader.h"
+#include "settings/program_locations.h"
 
 UpdateConfig LoadUpdateConfig(const std::string& appFolder) {
     const std::string path = FixedPath(appFolder, kUpdateConfigFile);

@@ -10,8 +10,6 @@ struct UpdateConfig {
     std::string trustAnchorPath; // PEM certificates the signer must chain to; empty when not configured
 };
 
-inline constexpr const char* kUpdateConfigFile = "/configs/UpdateService.ini";
-
 UpdateConfig LoadUpdateConfig(const std::string& appFolder);
 
 // True for a key the service can know: 32 lowercase hexadecimal digits, not the all-zero placeholder that

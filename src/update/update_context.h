@@ -23,11 +23,6 @@ inline constexpr std::int32_t FAIL_DOWNLOAD = 2;
 inline constexpr std::int32_t FAIL_UNZIP = 4;
 inline constexpr std::int32_t FAIL_NO_VERSION = 8;
 
-// Looked up without regard to case below the program folder, as every fixed location.
-inline constexpr const char* kPackagesFolder = "/Packages";
-inline constexpr const char* kDownloadFolder = "/Download";
-inline constexpr const char* kInstallerFile = "/Packages/FIRMWARETOOL_setup.exe";
-
 struct UpdateStepTexts;
 
 // What the update needs of the system beyond files and the network; tests replace these.

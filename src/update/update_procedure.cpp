@@ -9,9 +9,7 @@
 #include "platform/process_exit.h"
 #include "settings/app_paths.h"
 #include "settings/file_utils.h"
-
-// The firmware is unpacked here first and reaches "Download" only once the whole archive came out.
-inline constexpr const char* kFirmwareStaging = "/.firmware-unpacked";
+#include "settings/program_locations.h"
 
 struct UpdateStepTexts {
     const char* downloading;

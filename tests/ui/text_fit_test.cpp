@@ -2,6 +2,7 @@
 // caption that runs over its button or a message whose last line falls below its box is lost to the user.
 
 #include "settings/app_paths.h"
+#include "settings/program_locations.h"
 #include "settings/settings_context.h"
 #include "ui/ui_font.h"
 
@@ -253,8 +254,8 @@ TEST_P(TextFit, EveryTextFitsItsControl) {
     CSettingsContext ctx;
     ctx.m_strAppFolder = FWTOOL_PROGRAM_DIR;
     ctx.m_strLanguage = GetParam();
-    ASSERT_TRUE(std::filesystem::is_regular_file(
-        FixedPath(ctx.m_strAppFolder, "/langs/lang_" + ctx.m_strLanguage + ".ini")))
+    ASSERT_TRUE(
+        std::filesystem::is_regular_file(FixedPath(ctx.m_strAppFolder, LanguageFile(ctx.m_strLanguage))))
         << "no language file for " << ctx.m_strLanguage;
     ctx.LoadFontConfig();
 

@@ -1,17 +1,12 @@
 #include "comm/com.h"
 
+#include "settings/decimal_value.h"
+
 std::string ComPortPath(const std::string& portName) {
     const std::size_t start = portName.find_first_not_of("COM");
     const std::string rest = start == std::string::npos ? std::string() : portName.substr(start);
-    unsigned long number = 0;
-    for (char c : rest) {
-        if (c < '0' || c > '9')
-            break;
-        number = number * 10 + static_cast<unsigned long>(c - '0');
-        if (number >= 10)
-            break; // only "10 or more" matters, and this keeps long digit runs from overflowing
-    }
-    return number >= 10 ? "\\\\.\\COM" + rest : portName;
+    // Only "10 or more" matters.
+    return LeadingDigitsValue(rest, 10) >= 10 ? "\\\\.\\COM" + rest : portName;
 }
 
 bool CCom::Open(const std::string& portName) {

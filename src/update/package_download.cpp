@@ -3,6 +3,7 @@
 #include "update/update_context.h"
 
 #include "platform/ascii_case.h"
+#include "settings/decimal_value.h"
 #include "settings/file_utils.h"
 
 #include <algorithm>
@@ -173,12 +174,7 @@ private:
             return false;
         if (!m_length.present || !m_length.fits || m_length.text.empty())
             return false;
-        std::uint64_t length = 0;
-        for (char c : m_length.text) {
-            if (c < '0' || c > '9')
-                break;
-            length = std::min<std::uint64_t>(length * 10 + static_cast<unsigned>(c - '0'), UINT64_MAX / 16);
-        }
+        const std::uint64_t length = LeadingDigitsValue(m_length.text, UINT64_MAX / 16);
         if (length == 0 || !m_disposition.present || !m_disposition.fits)
             return false;
         const std::optional<std::string> name = PackageFileName(m_disposition.text);

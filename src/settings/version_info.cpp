@@ -37,7 +37,7 @@ void SelectNewestVersion(const std::vector<__TagSoftVersionInfo>& list, __TagSof
     for (size_t i = 1; i < list.size(); ++i) {
         const VersionNumber b = ParseVersion(record.versionNo);
         const VersionNumber c = ParseVersion(list[i].versionNo);
-        if ((b.major == 0 && b.minor == 0) || c > b)
+        if (!b.IsSet() || c > b)
             record = list[i];
     }
 }
@@ -61,7 +61,7 @@ void CSettingsContext::LoadVersionInfo() {
     } else {
         const VersionNumber n = ParseVersion(nested);
         const VersionNumber f = ParseVersion(flat);
-        if ((f.major != 0 || f.minor != 0) && f >= n) {
+        if (f.IsSet() && f >= n) {
             m_firmwareVersion = f;
             DeleteDirectoryTree(FixedPath(m_strAppFolder, kNestedFirmwareFolder));
             m_strFirmwareVersion = flat;

@@ -10,6 +10,10 @@ struct VersionNumber {
     std::int32_t minor = 0;
     std::int32_t patch = 0;
 
+    // A version counts only with a major or a minor number: a file or an entry that gives neither (0.0.9
+    // included) stands for no version at all, whatever its patch.
+    bool IsSet() const { return major != 0 || minor != 0; }
+
     auto operator<=>(const VersionNumber&) const = default;
 };
 

@@ -143,8 +143,7 @@ bool CUpdateContext::RunStep(const UpdateStepTexts& texts, bool staged,
     if (list.size() > 1)
         SelectNewestVersion(list, chosen);
     const VersionNumber published = ParseVersion(chosen.versionNo);
-    const bool installedAbsent = installed.major == 0 && installed.minor == 0;
-    if (!installedAbsent && installed >= published) {
+    if (installed.IsSet() && installed >= published) {
         isNewest = 1;
         return true;
     }

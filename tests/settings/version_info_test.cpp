@@ -39,6 +39,20 @@ TEST(VersionNumberOrder, MajorThenMinorThenPatch) {
     EXPECT_EQ((VersionNumber{1, 2, 3}), ParseVersion("V1.2.3"));
 }
 
+TEST(VersionNumberIsSet, OnlyAMajorOrAMinorNumberMakesAVersion) {
+    struct Case {
+        VersionNumber version;
+        bool set;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, false}, {{0, 0, 9}, false}, {{0, 0, -1}, false}, {{1, 0, 0}, true},
+        {{0, 1, 0}, true},  {{-1, 0, 0}, true}, {{0, -2, 5}, true},  {{3, 4, 5}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.version.IsSet(), c.set)
+            << c.version.major << "." << c.version.minor << "." << c.version.patch;
+}
+
 std::vector<__TagSoftVersionInfo> List(std::initializer_list<const char*> versions) {
     std::vector<__TagSoftVersionInfo> list;
     int id = 1;

@@ -2,6 +2,7 @@
 #include "ui/png_resource.h"
 #include "ui/single_instance.h"
 #include "ui/tool_dialog.h"
+#include "ui/window_class.h"
 
 #include <QApplication>
 
@@ -11,7 +12,7 @@ int main(int argc, char* argv[]) {
     platform::FontConfigPreload fonts;
     QApplication app(argc, argv);
     // Also the window's class on X11 (WM_CLASS), by which the running copy's window can be found.
-    QApplication::setApplicationName(QStringLiteral("CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS"));
+    QApplication::setApplicationName(QLatin1String(kWindowClassName));
 
     CSingleInstance instance(CSingleInstance::RuntimeFolder());
     CTORVAN_FIRMWARE_UPDATE_TOOLDlg* window = nullptr;
@@ -29,7 +30,8 @@ int main(int argc, char* argv[]) {
     }
     // The pictures only once the application exists (the image readers depend on its plugin paths), and
     // only for the copy that shows a window.
-    CPngPreload pictures({138, 132, 134, 135});
+    CPngPreload pictures(
+        {PictureId::MainBackground, PictureId::ProgramButton, PictureId::JobButton, PictureId::JobButtonAlt});
 
     // The toolkit reads the font configuration itself when the first text is laid out; not at the same time.
     fonts.Wait();

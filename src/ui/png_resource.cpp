@@ -17,8 +17,8 @@ static void InitPictures() {
 
 namespace {
 
-int DecodePng(int id, QImage& image) {
-    QFile file(QStringLiteral(":/png/%1.png").arg(id));
+int DecodePng(PictureId id, QImage& image) {
+    QFile file(QStringLiteral(":/png/%1.png").arg(static_cast<int>(id)));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray bytes = file.readAll();
@@ -33,8 +33,8 @@ int DecodePng(int id, QImage& image) {
 struct Preloaded {
     std::mutex mutex;
     std::condition_variable done;
-    std::set<int> pending;
-    std::map<int, std::pair<int, QImage>> results;
+    std::set<PictureId> pending;
+    std::map<PictureId, std::pair<int, QImage>> results;
 };
 
 Preloaded& Shelf() {
@@ -43,7 +43,7 @@ Preloaded& Shelf() {
 }
 
 // True with the preload's result when `id` was preloaded; waits while it is still being decoded.
-bool TakePreloaded(int id, int& result, QImage& image) {
+bool TakePreloaded(PictureId id, int& result, QImage& image) {
     Preloaded& shelf = Shelf();
     std::unique_lock lock(shelf.mutex);
     shelf.done.wait(lock, [&] { return !shelf.pending.count(id); });
@@ -58,7 +58,7 @@ bool TakePreloaded(int id, int& result, QImage& image) {
 
 } // namespace
 
-int LoadPngResource(int id, QImage& image) {
+int LoadPngResource(PictureId id, QImage& image) {
     InitPictures();
     int result = 0;
     if (TakePreloaded(id, result, image))
@@ -70,22 +70,24 @@ QIcon LoadAppIcon() {
     InitPictures();
     QIcon icon;
     for (int size : {16, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icon/icon128_%1.png").arg(size), QSize(size, size));
+        icon.addFile(
+            QStringLiteral(":/icon/icon%1_%2.png").arg(static_cast<int>(PictureId::AppIcon)).arg(size),
+            QSize(size, size));
     return icon;
 }
 
-CPngPreload::CPngPreload(std::initializer_list<int> ids) {
+CPngPreload::CPngPreload(std::initializer_list<PictureId> ids) {
     InitPictures();
-    std::vector<int> list(ids);
+    std::vector<PictureId> list(ids);
     {
         Preloaded& shelf = Shelf();
         std::lock_guard lock(shelf.mutex);
-        for (int id : list)
+        for (PictureId id : list)
             shelf.pending.insert(id);
     }
     m_thread = std::thread([list] {
         Preloaded& shelf = Shelf();
-        for (int id : list) {
+        for (PictureId id : list) {
             QImage image;
             const int result = DecodePng(id, image);
             std::lock_guard lock(shelf.mutex);

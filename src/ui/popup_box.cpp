@@ -69,7 +69,7 @@ void PopupBox::Prepare() {
     if (m_bPrepared)
         return;
     m_bPrepared = true;
-    LoadPngResource(141, m_bmpBackground);
+    LoadPngResource(PictureId::PopupBackground, m_bmpBackground);
 
     m_pTitle->setFont(CreateUiFont(24, 600, kFace));
     m_pTitle->setAlignment(Qt::AlignCenter);
@@ -102,8 +102,8 @@ void PopupBox::Prepare() {
     for (CGdipButton* button : {m_pOK, m_pCancel}) {
         button->SetCaptionFont(kFace, 22, 600);
         button->SetCaptionColor(m_crButtonText);
-        button->LoadStdImage(143);
-        button->LoadAltImage(144);
+        button->LoadStdImage(PictureId::PopupButton);
+        button->LoadAltImage(PictureId::PopupButtonAlt);
     }
     m_pOK->SetCaption(QString::fromStdString(m_info.strOK));
     m_pOK->setGeometry(100, okTop, 258, 63);

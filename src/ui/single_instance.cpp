@@ -1,5 +1,7 @@
 #include "ui/single_instance.h"
 
+#include "ui/window_class.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -13,7 +15,7 @@ constexpr size_t kMaxRequest = 64;
 
 CSingleInstance::CSingleInstance(const QString& folder)
     : m_strLockPath((folder + QStringLiteral("/TORVAN_FIRMWARE_UPDATE_TOOLApp_Mutex.lock")).toStdString()),
-      m_strSocketPath((folder + QStringLiteral("/CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS")).toStdString()) {}
+      m_strSocketPath((folder + QLatin1Char('/') + QLatin1String(kWindowClassName)).toStdString()) {}
 
 CSingleInstance::~CSingleInstance() {
     for (auto& [fd, request] : m_requests) {

@@ -8,6 +8,7 @@
 #include "ui/status_box.h"
 #include "ui/style_progress.h"
 #include "ui/ui_font.h"
+#include "ui/window_class.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ QString Q(const std::string& text) {
 CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CTORVAN_FIRMWARE_UPDATE_TOOLDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
     // The running copy is found by this name, whatever the caption.
-    setObjectName(QStringLiteral("CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS"));
+    setObjectName(QLatin1String(kWindowClassName));
     // The background picture covers the whole window; filling it first would only be painted over.
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_hIcon = LoadAppIcon();
@@ -105,18 +106,20 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
     SetTitle(Q(GetLangText("GUI", "app_FirmwareUpdateTool") + "(" + m_strToolVersion + ")"));
     m_staticTitle->setGeometry(35, 45, 730, 40);
 
-    LoadPngResource(138, m_bmpBackground);
+    LoadPngResource(PictureId::MainBackground, m_bmpBackground);
 
     struct ButtonSetup {
         CGdipButton* button;
         const char* key;
-        int normal, alternate;
+        PictureId normal, alternate;
         QRect rect;
     };
     const ButtonSetup buttons[] = {
-        {m_btnProgram, "button_ProgramFirmware", 132, 132, QRect(32, 220, 338, 157)},
-        {m_btnUpdate, "button_NewVersionQuery", 134, 135, QRect(420, 212, 338, 63)},
-        {m_btnExit, "button_Exit", 134, 135, QRect(420, 320, 338, 63)},
+        {m_btnProgram, "button_ProgramFirmware", PictureId::ProgramButton, PictureId::ProgramButton,
+         QRect(32, 220, 338, 157)},
+        {m_btnUpdate, "button_NewVersionQuery", PictureId::JobButton, PictureId::JobButtonAlt,
+         QRect(420, 212, 338, 63)},
+        {m_btnExit, "button_Exit", PictureId::JobButton, PictureId::JobButtonAlt, QRect(420, 320, 338, 63)},
     };
     for (const ButtonSetup& b : buttons) {
         b.button->SetCaption(Q(GetLangText("GUI", b.key)));

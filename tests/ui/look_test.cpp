@@ -31,18 +31,21 @@ double Contrast(QRgb a, QRgb b) {
 
 TEST(Pictures, EveryPictureHasItsSize) {
     struct Case {
-        int id, width, height;
+        PictureId id;
+        int width, height;
     };
-    for (const Case& c : {Case{132, 338, 157}, Case{134, 338, 63}, Case{135, 338, 63}, Case{138, 800, 600},
-                          Case{141, 458, 334}, Case{143, 258, 63}, Case{144, 258, 63}}) {
-        SCOPED_TRACE(c.id);
+    for (const Case& c : {Case{PictureId::ProgramButton, 338, 157}, Case{PictureId::JobButton, 338, 63},
+                          Case{PictureId::JobButtonAlt, 338, 63}, Case{PictureId::MainBackground, 800, 600},
+                          Case{PictureId::PopupBackground, 458, 334}, Case{PictureId::PopupButton, 258, 63},
+                          Case{PictureId::PopupButtonAlt, 258, 63}}) {
+        SCOPED_TRACE(static_cast<int>(c.id));
         QImage image;
         ASSERT_EQ(LoadPngResource(c.id, image), 1);
         EXPECT_EQ(image.size(), QSize(c.width, c.height));
         EXPECT_TRUE(image.hasAlphaChannel());
     }
     QImage none;
-    EXPECT_EQ(LoadPngResource(999, none), 0);
+    EXPECT_EQ(LoadPngResource(PictureId{999}, none), 0);
     EXPECT_TRUE(none.isNull());
     EXPECT_FALSE(LoadAppIcon().availableSizes().isEmpty());
 }
@@ -50,24 +53,24 @@ TEST(Pictures, EveryPictureHasItsSize) {
 TEST(Pictures, PreloadedPicturesAreTheDecodedOnes) {
     QImage fresh143;
     QImage fresh144;
-    ASSERT_EQ(LoadPngResource(143, fresh143), 1);
-    ASSERT_EQ(LoadPngResource(144, fresh144), 1);
+    ASSERT_EQ(LoadPngResource(PictureId::PopupButton, fresh143), 1);
+    ASSERT_EQ(LoadPngResource(PictureId::PopupButtonAlt, fresh144), 1);
     {
-        CPngPreload preload({143, 998, 144});
+        CPngPreload preload({PictureId::PopupButton, PictureId{998}, PictureId::PopupButtonAlt});
         // Asked for while the other thread may still be decoding: waits for its result.
         QImage early;
-        EXPECT_EQ(LoadPngResource(144, early), 1);
+        EXPECT_EQ(LoadPngResource(PictureId::PopupButtonAlt, early), 1);
         EXPECT_EQ(early, fresh144);
         QImage missing;
-        EXPECT_EQ(LoadPngResource(998, missing), 0);
+        EXPECT_EQ(LoadPngResource(PictureId{998}, missing), 0);
         EXPECT_TRUE(missing.isNull());
     }
     QImage later;
-    EXPECT_EQ(LoadPngResource(143, later), 1);
+    EXPECT_EQ(LoadPngResource(PictureId::PopupButton, later), 1);
     EXPECT_EQ(later, fresh143);
     later.setPixel(0, 0, qRgba(1, 2, 3, 255));
     QImage again;
-    LoadPngResource(143, again);
+    LoadPngResource(PictureId::PopupButton, again);
     EXPECT_EQ(again, fresh143) << "a caller's change stays its own";
 }
 
@@ -75,7 +78,7 @@ TEST(Pictures, PreloadedPicturesAreTheDecodedOnes) {
 TEST(Pictures, TextsKeepTheirContrastOnThePictures) {
     struct Case {
         const char* what;
-        int picture;
+        PictureId picture;
         QRect area; // in the picture's coordinates
         QRgb text;
         double needed;
@@ -83,14 +86,14 @@ TEST(Pictures, TextsKeepTheirContrastOnThePictures) {
     const QRgb grey = qRgb(200, 200, 200);
     const QRgb white = qRgb(255, 255, 255);
     const Case cases[] = {
-        {"main title", 138, QRect(35, 45, 730, 40), grey, 4.5},
-        {"programming caption", 132, QRect(20, 40, 298, 77), grey, 4.5},
-        {"update caption", 134, QRect(20, 10, 298, 43), grey, 4.5},
-        {"update caption, alternate", 135, QRect(20, 10, 298, 43), grey, 4.5},
-        {"message box title", 141, QRect(10, 3, 450 - 4, 41), grey, 4.5},
-        {"message box text", 141, QRect(30, 80, 410, 100), grey, 4.5},
-        {"message box button", 143, QRect(20, 10, 218, 43), white, 4.5},
-        {"message box button, alternate", 144, QRect(20, 10, 218, 43), white, 4.5},
+        {"main title", PictureId::MainBackground, QRect(35, 45, 730, 40), grey, 4.5},
+        {"programming caption", PictureId::ProgramButton, QRect(20, 40, 298, 77), grey, 4.5},
+        {"update caption", PictureId::JobButton, QRect(20, 10, 298, 43), grey, 4.5},
+        {"update caption, alternate", PictureId::JobButtonAlt, QRect(20, 10, 298, 43), grey, 4.5},
+        {"message box title", PictureId::PopupBackground, QRect(10, 3, 450 - 4, 41), grey, 4.5},
+        {"message box text", PictureId::PopupBackground, QRect(30, 80, 410, 100), grey, 4.5},
+        {"message box button", PictureId::PopupButton, QRect(20, 10, 218, 43), white, 4.5},
+        {"message box button, alternate", PictureId::PopupButtonAlt, QRect(20, 10, 218, 43), white, 4.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,8 +172,8 @@ TEST(GdipButton, StatePicturesHoldForEveryChannelValue) {
 
 TEST(GdipButton, ShowsTheLookStateItIsGiven) {
     CGdipButton button;
-    ASSERT_TRUE(button.LoadStdImage(134));
-    ASSERT_TRUE(button.LoadAltImage(135));
+    ASSERT_TRUE(button.LoadStdImage(PictureId::JobButton));
+    ASSERT_TRUE(button.LoadAltImage(PictureId::JobButtonAlt));
     button.SetCaptionColor(QColor(200, 200, 200));
     button.resize(338, 63);
     EXPECT_EQ(button.CurrentPicture(), CGdipButton::Picture::Normal);

@@ -27,12 +27,26 @@ function(fwtool_library name)
     target_link_libraries(fwtool_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE fwtool_warnings ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# One GoogleTest executable per subsystem, registered with CTest.
+# One GoogleTest executable per subsystem, registered with CTest. EMULATOR: a wrapper that runs the executable,
+# also when its tests are listed.
 function(fwtool_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "EMULATOR" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(ARG_EMULATOR)
+        # Read by gtest_discover_tests when it is called, so set before.
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ARG_EMULATOR})
+    endif()
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} fwtool_test_support GTest::gtest_main fwtool_warnings)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
+endfunction()
+
+# A GoogleTest executable that runs in a umockdev testbed: the process needs umockdev's preload library from its
+# start, so CTest starts it through tests/support/run_in_testbed.sh; the testbed set-up comes from
+# fwtool_testbed (tests/support).
+function(fwtool_testbed_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    fwtool_test(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} fwtool_testbed
+        EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/run_in_testbed.sh)
 endfunction()

@@ -5,7 +5,7 @@
 #include "platform/device_monitor.h"
 
 #include "support/temp_dir.h"
-#include "testbed.h"
+#include "support/testbed.h"
 #include "zip_fixture.h"
 
 #include <gtest/gtest.h>

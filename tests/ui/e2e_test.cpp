@@ -6,9 +6,9 @@
 #include "ui/tool_dialog.h"
 #include "ui_test_support.h"
 
-#include "device/testbed.h"
 #include "device_simulator.h"
 #include "support/temp_dir.h"
+#include "support/testbed.h"
 
 #include "ui/status_box.h"
 #include <QApplication>

@@ -40,6 +40,13 @@ const std::string& GeneratedLocaleFolder(std::string& reason) {
 
 } // namespace
 
+// Under LOCPATH, the C library's newlocale() never frees its list of locale folders. A library that calls it
+// from its initialiser while this locale is set (p11-kit, loaded with libcurl at the first download) then
+// leaks that list, and the leak check of the sanitizer builds would fail the test for the C library's fault.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+
 TurkishLocale::TurkishLocale() {
     if (std::setlocale(LC_ALL, kName) != nullptr) {
         m_available = true;

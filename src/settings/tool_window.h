@@ -27,4 +27,7 @@ public:
     virtual void SetProgressPos(int pos) = 0;
     // (Re)starts timer 0, which shows the progress counter and ends the job's display.
     virtual void StartProgressTimer(int intervalMs) = 0;
+    // A job's worker has ended; called once per job, from that worker, as its last act. A front-end that
+    // needs to act on it carries it over to its own thread.
+    virtual void JobEnded() {}
 };

@@ -48,13 +48,15 @@ TurkishLocale::TurkishLocale() {
     const std::string& folder = GeneratedLocaleFolder(m_reason);
     if (folder.empty())
         return;
+    // Only for loading it: with the variable set, every later newlocale() of a library leaks its copy of the
+    // search path.
     setenv("LOCPATH", folder.c_str(), 1);
     m_available = std::setlocale(LC_ALL, kName) != nullptr;
+    unsetenv("LOCPATH");
     if (!m_available)
         m_reason = "the generated locale in " + folder + " was not accepted";
 }
 
 TurkishLocale::~TurkishLocale() {
     std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
 }

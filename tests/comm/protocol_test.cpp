@@ -1,20 +1,13 @@
 #include "comm/protocol.h"
 
-#include <gtest/gtest.h>
+#include "byte_join.h"
 
-#include <initializer_list>
+#include <gtest/gtest.h>
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using namespace protocol;
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 // The expected bytes are written out by hand, as the device reads them, never built with the header under
 // test: a mistake shared by builder and expectation would pass unseen.

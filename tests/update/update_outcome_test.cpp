@@ -53,25 +53,26 @@ TEST(QueryOutcomeMessage, EveryOutcomeHasAShippedText) {
     }
 }
 
+// A text of each product, for the same outcome or stage of its step.
+void ExpectOwnShippedTexts(const char* tool, const char* firmware) {
+    EXPECT_TRUE(Shipped(kStepSection, tool)) << Name(tool);
+    EXPECT_TRUE(Shipped(kStepSection, firmware)) << Name(firmware);
+    EXPECT_NE(Name(tool), Name(firmware));
+}
+
 // Each product's texts exist, and no text of one product stands in for the other's.
 TEST(StepTexts, EveryOutcomeAndProgressOfEachProductHasItsOwnShippedText) {
     for (int i = 0; i <= static_cast<int>(kLastStepOutcome); ++i) {
-        const auto outcome = static_cast<StepOutcome>(i);
         SCOPED_TRACE(i);
-        const char* tool = StepOutcomeKey(UpdateProduct::Tool, outcome);
-        const char* firmware = StepOutcomeKey(UpdateProduct::Firmware, outcome);
-        EXPECT_TRUE(Shipped(kStepSection, tool)) << Name(tool);
-        EXPECT_TRUE(Shipped(kStepSection, firmware)) << Name(firmware);
-        EXPECT_NE(Name(tool), Name(firmware));
+        const auto outcome = static_cast<StepOutcome>(i);
+        ExpectOwnShippedTexts(StepOutcomeKey(UpdateProduct::Tool, outcome),
+                              StepOutcomeKey(UpdateProduct::Firmware, outcome));
     }
     for (int i = 0; i <= static_cast<int>(kLastStepProgress); ++i) {
-        const auto progress = static_cast<StepProgress>(i);
         SCOPED_TRACE(i);
-        const char* tool = StepProgressKey(UpdateProduct::Tool, progress);
-        const char* firmware = StepProgressKey(UpdateProduct::Firmware, progress);
-        EXPECT_TRUE(Shipped(kStepSection, tool)) << Name(tool);
-        EXPECT_TRUE(Shipped(kStepSection, firmware)) << Name(firmware);
-        EXPECT_NE(Name(tool), Name(firmware));
+        const auto progress = static_cast<StepProgress>(i);
+        ExpectOwnShippedTexts(StepProgressKey(UpdateProduct::Tool, progress),
+                              StepProgressKey(UpdateProduct::Firmware, progress));
     }
 }
 

@@ -54,7 +54,7 @@ bool CSystemContext::RequestProgramming() {
     }
     m_bJobRunning = 1;
     if (IToolWindow* window = Window())
-        window->StartProgressTimer(1000);
+        window->StartProgressTimer(kProgrammingProgress.TimerMs());
     return m_jobRunner.Start([this] { m_hooks.programmingJob(*this); }, [this] { JobEnded(); });
 }
 

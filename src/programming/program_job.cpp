@@ -33,7 +33,7 @@ int CProgrammingContext::ProgramThread() {
 
     m_nProgressCount = 0;
     if (IToolWindow* window = Window()) {
-        const int range = static_cast<int>(size / kProgressUnit);
+        const int range = kProgrammingProgress.BarRange(size);
         if (range > 0)
             window->SetProgressRange(0, range);
         window->SetProgressPos(0);

@@ -18,7 +18,6 @@ inline constexpr std::uint64_t kMaxImageSize = 983040;
 inline constexpr std::size_t kBlockSize = 4096;
 inline constexpr int kBlockResends = 3;
 inline constexpr std::uint32_t kSwitchPauseMs = 1000;
-inline constexpr int kProgressUnit = 100;
 
 // Exit codes of the job.
 inline constexpr int kExitDone = 0; // unlocked; the transfer ran, successfully or not

@@ -34,7 +34,7 @@ bool CProgrammingContext::TransferImage(ProgramFailure& failure) {
         }
         if (!acknowledged)
             return Fail(failure, ProgramFailure::BlockNotAcknowledged);
-        m_nProgressCount += count;
+        m_nProgressCount += kProgrammingProgress.Units(count);
         sent += count;
     }
 

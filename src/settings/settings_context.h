@@ -2,6 +2,7 @@
 
 #include "platform/stop_signal.h"
 #include "settings/font_config.h"
+#include "settings/job_progress.h"
 #include "settings/tool_window.h"
 #include "settings/version_info.h"
 

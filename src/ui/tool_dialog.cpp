@@ -191,14 +191,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnTimer() {
     int lower = 0;
     int upper = 0;
     m_progress->GetRange(lower, upper);
-    const auto hundreds =
-        static_cast<std::int64_t>(static_cast<std::uint32_t>(m_context.m_nProgressCount.load()) / 100U);
-    int pos = static_cast<int>(hundreds);
-    if (hundreds <= lower)
-        pos = lower;
-    else if (hundreds >= upper)
-        pos = upper;
-    m_progress->SetPos(pos);
+    m_progress->SetPos(JobProgress::BarPosition(m_context.m_nProgressCount.load(), lower, upper));
     if (m_context.m_bJobRunning.load() == 0) {
         EnableJobButtons(true);
         m_progress->SetPos(0);

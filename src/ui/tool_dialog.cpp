@@ -29,7 +29,7 @@ CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CTORVAN_FIRMWARE_UPDATE_TOOLDlg(QWidget* parent
     setObjectName(QStringLiteral("CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS"));
     // The background picture covers the whole window; filling it first would only be painted over.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_hIcon = LoadAppIcon();
+    m_icon = LoadAppIcon();
 
     m_staticTitle = new QLabel(this);
     m_staticTitle->setObjectName(QStringLiteral("title"));
@@ -66,7 +66,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetTitle(const QString& title) {
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
-    setWindowIcon(m_hIcon);
+    setWindowIcon(m_icon);
     m_progress->SetPos(0);
     m_editStatus->setEnabled(false);
     m_editStatus->SetTextColour(m_crText);
@@ -146,7 +146,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::EnableJobButtons(bool enable) {
     });
 }
 
-int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::PopupBox(const __TagPopupBoxInfo& info) {
+int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::PopupBox(const PopupBoxInfo& info) {
     // No caller has a use for any other kind of box; such a request is answered as cancelled.
     if (!::PopupBox::IsKnownType(info.nType))
         return 2;
@@ -222,7 +222,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::closeEvent(QCloseEvent* event) {
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (isMinimized())
-        m_hIcon.paint(&p, rect());
+        m_icon.paint(&p, rect());
     else
         p.drawImage(QPoint(0, 0), m_bmpBackground);
 }

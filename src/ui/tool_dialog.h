@@ -35,7 +35,7 @@ public:
     // IToolWindow, callable from any thread.
     void ShowStatus(const std::string& text, bool popup) override;
     void EnableJobButtons(bool enable) override;
-    int PopupBox(const __TagPopupBoxInfo& info) override;
+    int PopupBox(const PopupBoxInfo& info) override;
     void SetProgressRange(int lower, int upper) override;
     void SetProgressPos(int pos) override;
     void StartProgressTimer(int intervalMs) override;
@@ -60,7 +60,7 @@ public:
     QLabel* m_staticTitle;
     QTimer m_timer;
 
-    QIcon m_hIcon;
+    QIcon m_icon;
     QColor m_crText{200, 200, 200};
     QFont m_titleFont;
     QFont m_infoFont;

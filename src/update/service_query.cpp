@@ -99,7 +99,7 @@ std::int32_t CUpdateContext::QueryFirmwareVersions(int pdtTypeId, const std::str
         SOAP_OK)
         return 0;
 
-    std::vector<__TagSoftVersionInfo> versions;
+    std::vector<SoftVersionInfo> versions;
     const std::int32_t result = ReadFirmwareVersions(reply, versions);
     if (result != 0)
         return result;

@@ -59,8 +59,8 @@ public:
     // The installer hand-over after the user agreed: only a signature from the configured publisher opens it.
     void StartInstaller();
 
-    std::vector<__TagSoftVersionInfo> m_toolVersionList;
-    std::vector<__TagSoftVersionInfo> m_firmwareVersionList;
+    std::vector<SoftVersionInfo> m_toolVersionList;
+    std::vector<SoftVersionInfo> m_firmwareVersionList;
 
     std::int32_t m_bToolIsNewest = 0;
     std::int32_t m_nToolFailure = 0;
@@ -81,7 +81,7 @@ public:
 
 private:
     void ShowQueryOutcome(QueryOutcome outcome, std::int32_t result);
-    StepOutcome RunStep(UpdateProduct product, const std::vector<__TagSoftVersionInfo>& list,
+    StepOutcome RunStep(UpdateProduct product, const std::vector<SoftVersionInfo>& list,
                         const VersionNumber& installed, std::string& versionText,
                         const std::string& downloadUrl, const std::string& packagesFolder);
     // Records the outcome in the step members and announces a failed download or unpack; true when the

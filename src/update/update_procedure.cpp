@@ -66,7 +66,7 @@ void CUpdateContext::RunUpdate() {
     summary += StepSummary(UpdateProduct::Firmware, firmwareDone, m_bFirmwareIsNewest, m_nFirmwareFailure,
                            m_strFirmwareVersion);
 
-    __TagPopupBoxInfo box = MakePopupInfo(1, summary);
+    PopupBoxInfo box = MakePopupInfo(1, summary);
     if (IToolWindow* window = Window())
         window->PopupBox(box);
 
@@ -151,12 +151,12 @@ void CUpdateContext::ShowStepProgress(UpdateProduct product, StepProgress progre
     ShowStatus(GetLangText(kStepSection, StepProgressKey(product, progress)), false);
 }
 
-StepOutcome CUpdateContext::RunStep(UpdateProduct product, const std::vector<__TagSoftVersionInfo>& list,
+StepOutcome CUpdateContext::RunStep(UpdateProduct product, const std::vector<SoftVersionInfo>& list,
                                     const VersionNumber& installed, std::string& versionText,
                                     const std::string& downloadUrl, const std::string& packagesFolder) {
     if (list.empty())
         return StepOutcome::NoVersion;
-    __TagSoftVersionInfo chosen = list.front();
+    SoftVersionInfo chosen = list.front();
     if (list.size() > 1)
         SelectNewestVersion(list, chosen);
     const VersionNumber published = ParseVersion(chosen.versionNo);

@@ -39,8 +39,8 @@ TEST(VersionNumberOrder, MajorThenMinorThenPatch) {
     EXPECT_EQ((VersionNumber{1, 2, 3}), ParseVersion("V1.2.3"));
 }
 
-std::vector<__TagSoftVersionInfo> List(std::initializer_list<const char*> versions) {
-    std::vector<__TagSoftVersionInfo> list;
+std::vector<SoftVersionInfo> List(std::initializer_list<const char*> versions) {
+    std::vector<SoftVersionInfo> list;
     int id = 1;
     for (const char* v : versions)
         list.push_back({"conf" + std::to_string(id), "name" + std::to_string(id), v, id++});
@@ -49,7 +49,7 @@ std::vector<__TagSoftVersionInfo> List(std::initializer_list<const char*> versio
 
 TEST(SelectNewest, PicksGreatestAndKeepsEarlierOnEquality) {
     struct Case {
-        std::vector<__TagSoftVersionInfo> list;
+        std::vector<SoftVersionInfo> list;
         int expectedId;
     };
     const Case cases[] = {
@@ -59,7 +59,7 @@ TEST(SelectNewest, PicksGreatestAndKeepsEarlierOnEquality) {
         {List({"0.0.5", "0.0.1"}), 2},
     };
     for (const Case& c : cases) {
-        __TagSoftVersionInfo record;
+        SoftVersionInfo record;
         SelectNewestVersion(c.list, record);
         EXPECT_EQ(record.versionDetailId, c.expectedId);
         const auto& chosen = c.list[static_cast<size_t>(c.expectedId - 1)];

@@ -183,7 +183,7 @@ TEST(MainWindow, PopupFromAWorkerHoldsTheWorkerUntilClosed) {
     w->show();
     std::atomic<bool> returned{false};
     bool heldWhileShown = false;
-    __TagPopupBoxInfo shown;
+    PopupBoxInfo shown;
     bool onWindowThread = false;
     AnswerNextPopup(1, [&](PopupBox& box) {
         // The box runs on the window's thread; the worker is still inside its call.
@@ -210,7 +210,7 @@ TEST(MainWindow, PopupFromAWorkerHoldsTheWorkerUntilClosed) {
 TEST(MainWindow, RefusesMessageBoxesOfUnknownType) {
     TestWindow w;
     w->OnInitDialog();
-    __TagPopupBoxInfo info;
+    PopupBoxInfo info;
     info.nType = 3;
     EXPECT_EQ(w->PopupBox(info), 2);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

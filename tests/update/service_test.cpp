@@ -23,7 +23,7 @@ namespace {
 using Version =
     std::tuple<std::string, std::string, std::string, int>; // softConfName, softName, versionNo, id
 
-std::vector<Version> Flatten(const std::vector<__TagSoftVersionInfo>& list) {
+std::vector<Version> Flatten(const std::vector<SoftVersionInfo>& list) {
     std::vector<Version> out;
     for (const auto& v : list)
         out.emplace_back(v.softConfName, v.softName, v.versionNo, v.versionDetailId);

@@ -55,21 +55,8 @@ int CComComm::SendFrame(const std::uint8_t* payload, int length) {
         return kSendTooLong;
     if (length < 0)
         return 0;
-    const std::size_t n = static_cast<std::size_t>(length);
-    std::vector<std::uint8_t> frame(n + 8);
-    frame[0] = 0x55;
-    frame[1] = 0xAA;
-    frame[2] = 0xF0;
-    frame[3] = 0xF8;
-    frame[4] = static_cast<std::uint8_t>((n + 1) >> 8);
-    frame[5] = static_cast<std::uint8_t>(n + 1);
-    frame[6] = m_nSequence;
-    if (n > 0)
-        std::memcpy(frame.data() + 7, payload, n);
-    std::uint8_t check = 0;
-    for (std::size_t i = 2; i < n + 7; ++i)
-        check ^= frame[i];
-    frame[n + 7] = check;
+    const std::vector<std::uint8_t> frame =
+        protocol::RequestFrame(m_nSequence, {payload, static_cast<std::size_t>(length)});
     LogData(frame.data(), frame.size());
     return static_cast<int>(m_com.Write(frame.data(), frame.size(), m_pStop));
 }
@@ -81,14 +68,14 @@ bool CComComm::FeedByte(std::uint8_t b) {
         m_bRxRestart = false;
     }
     if (m_nRxPos == 0) {
-        if (b == 0x55)
+        if (b == protocol::kSync0)
             m_nRxPos = 1;
         else
             m_bRxRestart = true;
         return false;
     }
     if (m_nRxPos == 1) {
-        if (b == 0xAA)
+        if (b == protocol::kSync1)
             m_nRxPos = 2;
         else
             m_bRxRestart = true;
@@ -97,7 +84,7 @@ bool CComComm::FeedByte(std::uint8_t b) {
     if (m_nRxPos < 6) {
         m_rxFrame[m_nRxPos - 2] = b;
         m_nRxCheck ^= b;
-        if (m_nRxPos == 2 && b != 0xF8) {
+        if (m_nRxPos == 2 && b != protocol::kAnswerTag0) {
             m_bRxRestart = true;
             return false;
         }
@@ -183,8 +170,7 @@ int CComComm::Unlock() {
     PurgePort();
 
     AdvanceSequence();
-    static const std::uint8_t request[] = {0x25, 0x02, 0x02};
-    const int sentRequest = SendFrame(request, sizeof request);
+    const int sentRequest = SendFrame(protocol::UnlockRequestPayload());
     Pause(kUnlockWaitMs);
     if (sentRequest <= 0)
         return kUnlockRequestWriteFailed;
@@ -192,18 +178,20 @@ int CComComm::Unlock() {
     const int received = ReceiveFrame(answer.data());
     if (received == 0)
         return kUnlockNoAnswer;
-    if (received != 7 || m_nAnswerCode != 0x6502)
+    if (received != static_cast<int>(protocol::kUnlockAnswerLength) ||
+        m_nAnswerCode != protocol::AnswerCode(protocol::kUnlockRequest))
         return kUnlockRefused;
 
     AdvanceSequence();
     AdvanceSequence();
-    const std::uint8_t key[] = {0x25, 0x03, 0x02, answer[3], answer[4], answer[5], answer[6]};
-    if (SendFrame(key, sizeof key) <= 0)
+    const auto key = std::span(answer).subspan<protocol::kUnlockKeyOffset, protocol::kUnlockKeyLength>();
+    if (SendFrame(protocol::UnlockKeyPayload(key)) <= 0)
         return kUnlockKeyWriteFailed;
 
+    // A missing answer leaves the buffer cleared, which reads as acceptance.
     answer.fill(0);
     ReceiveFrame(answer.data());
-    if (answer[3] != 0)
+    if (answer[protocol::kUnlockVerdictOffset] != protocol::kUnlockAccepted)
         return kUnlockRefused;
     AdvanceSequence();
     return 0;

@@ -2,15 +2,18 @@
 
 #include "comm/com.h"
 #include "comm/comm_clock.h"
+#include "comm/protocol.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 namespace comm {
-inline constexpr int kMaxRequestPayload = 4500;
-inline constexpr int kMaxAnswerPayload = 4091;
+using protocol::kMaxAnswerPayload;
+using protocol::kMaxRequestPayload;
 inline constexpr int kAnswerBufferSize = 4092;
 inline constexpr std::uint32_t kAnswerWaitMs = 10000;
 inline constexpr std::uint32_t kByteGapMs = 100;
@@ -51,6 +54,9 @@ public:
     void ResetPort();
     // n + 8 when written, 0 when the write failed, -2 when the payload is too long.
     int SendFrame(const std::uint8_t* payload, int length);
+    int SendFrame(std::span<const std::uint8_t> payload) {
+        return SendFrame(payload.data(), SpanLength(payload));
+    }
     bool FeedByte(std::uint8_t byte);
     // After FeedByte completed a frame: copies its payload, sets the answer code, returns the payload length.
     int TakeFrame(std::uint8_t* answer);
@@ -58,6 +64,9 @@ public:
     int ReceiveFrame(std::uint8_t* answer);
     // Payload length of the answer; -10 when none came.
     int Transact(const std::uint8_t* payload, int length, std::uint8_t* answer);
+    int Transact(std::span<const std::uint8_t> payload, std::uint8_t* answer) {
+        return Transact(payload.data(), SpanLength(payload), answer);
+    }
     int Unlock();
 
     std::uint8_t GetSequence() const { return m_nSequence; }
@@ -70,6 +79,10 @@ public:
     void LogData(const std::uint8_t* data, std::size_t count);
 
 private:
+    // Beyond any payload the link takes, so that SendFrame refuses it rather than sending a cut one.
+    static int SpanLength(std::span<const std::uint8_t> payload) {
+        return static_cast<int>(std::min<std::size_t>(payload.size(), protocol::kMaxRequestPayload + 1));
+    }
     void PurgePort();
 
     CCom m_com;

@@ -1,5 +1,6 @@
 #include "comm/comm_log.h"
 #include "comm/com_comm.h"
+#include "comm/protocol.h"
 
 #include "platform/file_system.h"
 #include "platform/local_time.h"
@@ -19,11 +20,15 @@ std::string FormatLogLine(const platform::LocalTime& t, const std::uint8_t* data
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", t.hour, t.minute, t.second);
     std::string line = stamp;
-    if (count >= 4) {
-        if (data[2] == 0xF0 && data[3] == 0xF8)
-            line += " Req";
-        else if (data[2] == 0xF8 && data[3] == 0xF0)
-            line += " Ans";
+    switch (protocol::DirectionOf({data, count})) {
+    case protocol::Direction::Request:
+        line += " Req";
+        break;
+    case protocol::Direction::Answer:
+        line += " Ans";
+        break;
+    case protocol::Direction::None:
+        break;
     }
     line += ": ";
     line.reserve(line.size() + count * 5 + 2);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/stop_signal.h"
@@ -20,7 +21,7 @@ enum class PortWait {
 // flock against other processes and other descriptors of this one), non-blocking.
 class SerialPort {
 public:
-    SerialPort() = default;
+    SerialPort();
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -29,7 +30,7 @@ public:
     bool Open(const std::string& path);
     // True when a port was open and has been closed.
     bool Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const;
 
     // Raw binary line: no echo, no translation of line ends or XON/XOFF, receiver on, modem lines ignored.
     // parity: 0 none, 1 odd, 2 even; stopBits: 0 one, 2 two (1, one and a half, is taken as two).
@@ -53,10 +54,9 @@ public:
 private:
     bool Drain(const StopSignal* stop);
 
-    int m_fd = -1;
-    std::uint32_t m_baudRate = 115200;
-    bool m_lineLost = false;
-    bool m_dataExpected = false; // the last wait reported input
+    // What the system keeps of the open line; its own business.
+    struct Line;
+    std::unique_ptr<Line> m_line;
 };
 
 } // namespace platform

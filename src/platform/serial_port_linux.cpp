@@ -62,8 +62,21 @@ tcflag_t SizeFlag(std::uint8_t bits) {
 
 } // namespace
 
+struct SerialPort::Line {
+    int fd = -1;
+    std::uint32_t baudRate = 115200;
+    bool lost = false;
+    bool dataExpected = false; // the last wait reported input
+};
+
+SerialPort::SerialPort() : m_line(std::make_unique<Line>()) {}
+
 SerialPort::~SerialPort() {
     Close();
+}
+
+bool SerialPort::IsOpen() const {
+    return m_line->fd >= 0;
 }
 
 bool SerialPort::Open(const std::string& path) {
@@ -77,34 +90,34 @@ bool SerialPort::Open(const std::string& path) {
         ::close(fd);
         return false;
     }
-    m_fd = fd;
-    m_lineLost = false;
-    m_dataExpected = false;
+    m_line->fd = fd;
+    m_line->lost = false;
+    m_line->dataExpected = false;
     return true;
 }
 
 bool SerialPort::Close() {
-    if (m_fd < 0)
+    if (m_line->fd < 0)
         return false;
     // A pseudo-terminal keeps the exclusive mode as long as its master is open; dropping it lets the port be
     // opened again after a reset.
-    ioctl(m_fd, TIOCNXCL);
-    flock(m_fd, LOCK_UN);
-    ::close(m_fd);
-    m_fd = -1;
+    ioctl(m_line->fd, TIOCNXCL);
+    flock(m_line->fd, LOCK_UN);
+    ::close(m_line->fd);
+    m_line->fd = -1;
     return true;
 }
 
 bool SerialPort::SetLine(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
                          std::uint8_t stopBits) {
-    if (m_fd < 0)
+    if (m_line->fd < 0)
         return false;
     const speed_t speed = SpeedCode(baudRate);
     const tcflag_t size = SizeFlag(byteSize);
     if (speed == B0 || size == 0 || parity > 2 || stopBits > 2)
         return false;
     termios tio{};
-    if (tcgetattr(m_fd, &tio) != 0)
+    if (tcgetattr(m_line->fd, &tio) != 0)
         return false;
     const tcflag_t flowControl = tio.c_cflag & CRTSCTS;
     tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
@@ -118,34 +131,35 @@ bool SerialPort::SetLine(std::uint32_t baudRate, std::uint8_t byteSize, std::uin
         tio.c_cflag |= CSTOPB;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0 || tcsetattr(m_fd, TCSANOW, &tio) != 0)
+    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0 ||
+        tcsetattr(m_line->fd, TCSANOW, &tio) != 0)
         return false;
-    m_baudRate = baudRate;
+    m_line->baudRate = baudRate;
     return true;
 }
 
 int SerialPort::ReadByte(std::uint8_t* byte) {
-    if (m_fd < 0 || m_lineLost)
+    if (m_line->fd < 0 || m_line->lost)
         return 0;
-    const bool expected = m_dataExpected;
-    m_dataExpected = false;
-    const ssize_t n = ::read(m_fd, byte, 1);
+    const bool expected = m_line->dataExpected;
+    m_line->dataExpected = false;
+    const ssize_t n = ::read(m_line->fd, byte, 1);
     if (n == 1)
         return 1;
     // A raw line without a minimum count reads 0 bytes when nothing is queued; only when the wait has just
     // reported input, or on an I/O error, is the other side gone.
     if ((n == 0 && expected) || (n < 0 && errno != EAGAIN && errno != EINTR))
-        m_lineLost = true;
+        m_line->lost = true;
     return 0;
 }
 
 std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t length, const StopSignal* stop) {
-    if (m_fd < 0)
+    if (m_line->fd < 0)
         return 0;
     std::size_t done = 0;
     bool ok = true;
     while (ok && done < length) {
-        const ssize_t n = ::write(m_fd, data + done, length - done);
+        const ssize_t n = ::write(m_line->fd, data + done, length - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
@@ -157,7 +171,7 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t length, cons
             break;
         }
         // The driver's queue is full: sleep until it takes more.
-        pollfd fds[2] = {{m_fd, POLLOUT, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
+        pollfd fds[2] = {{m_line->fd, POLLOUT, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
         const int ready = ::poll(fds, 2, kWriteStallMs);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -167,7 +181,7 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t length, cons
     if (ok && Drain(stop))
         return done;
     // A frame cut short would otherwise go out glued to the next one.
-    tcflush(m_fd, TCOFLUSH);
+    tcflush(m_line->fd, TCOFLUSH);
     return 0;
 }
 
@@ -180,8 +194,8 @@ bool SerialPort::Drain(const StopSignal* stop) {
     int lastQueued = -1;
     for (int backoffMs = 1;; backoffMs = std::min(backoffMs * 2, 50)) {
         int queued = 0;
-        if (ioctl(m_fd, TIOCOUTQ, &queued) != 0)
-            return tcdrain(m_fd) == 0; // not a queue this driver reports
+        if (ioctl(m_line->fd, TIOCOUTQ, &queued) != 0)
+            return tcdrain(m_line->fd) == 0; // not a queue this driver reports
         if (queued <= 0)
             return true;
         if (lastQueued < 0 || queued < lastQueued) {
@@ -190,7 +204,7 @@ bool SerialPort::Drain(const StopSignal* stop) {
         } else if (Clock::now() - lastProgress > std::chrono::milliseconds(kWriteStallMs)) {
             return false;
         }
-        const auto wireMs = static_cast<int>(static_cast<std::uint64_t>(queued) * 10000 / m_baudRate);
+        const auto wireMs = static_cast<int>(static_cast<std::uint64_t>(queued) * 10000 / m_line->baudRate);
         const int sleepMs = std::clamp(wireMs, 1, backoffMs);
         if (stop) {
             if (!stop->Sleep(sleepMs))
@@ -202,9 +216,9 @@ bool SerialPort::Drain(const StopSignal* stop) {
 }
 
 PortWait SerialPort::WaitReadable(int timeoutMs, const StopSignal* stop) {
-    if (m_fd < 0 || m_lineLost)
+    if (m_line->fd < 0 || m_line->lost)
         return PortWait::LineLost;
-    pollfd fds[2] = {{m_fd, POLLIN, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
+    pollfd fds[2] = {{m_line->fd, POLLIN, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     int ready;
     do {
@@ -218,16 +232,16 @@ PortWait SerialPort::WaitReadable(int timeoutMs, const StopSignal* stop) {
         return PortWait::Stopped;
     const pollfd& pfd = fds[0];
     if ((pfd.revents & POLLIN) != 0) {
-        m_dataExpected = true;
+        m_line->dataExpected = true;
         return PortWait::Readable;
     }
-    m_lineLost = true;
+    m_line->lost = true;
     return PortWait::LineLost;
 }
 
 void SerialPort::Purge() {
-    if (m_fd >= 0)
-        tcflush(m_fd, TCIOFLUSH);
+    if (m_line->fd >= 0)
+        tcflush(m_line->fd, TCIOFLUSH);
 }
 
 } // namespace platform

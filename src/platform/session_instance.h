@@ -4,6 +4,12 @@
 
 namespace platform {
 
+enum class LockResult {
+    Acquired,
+    HeldByOther, // a live process of this user holds it: another copy runs
+    Unavailable, // no lock can be had here; that says nothing about other copies
+};
+
 // The exclusive lock one copy of the program holds for the user's session. The system drops it when the
 // holder ends in any way, so a copy that died never blocks the next one.
 class SessionLock {
@@ -13,8 +19,9 @@ public:
     SessionLock(const SessionLock&) = delete;
     SessionLock& operator=(const SessionLock&) = delete;
 
-    // False when another process holds the lock or the file cannot be opened.
-    bool TryAcquire(const std::string& path);
+    // `problem` says why when the result is Unavailable: the file cannot be made or opened, or it belongs to
+    // another user (whose lock is not a copy of ours).
+    LockResult TryAcquire(const std::string& path, std::string& problem);
 
 private:
     int m_fd = -1;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -48,18 +49,30 @@ SessionLock::~SessionLock() {
         close(m_fd); // also drops the lock
 }
 
-bool SessionLock::TryAcquire(const std::string& path) {
+LockResult SessionLock::TryAcquire(const std::string& path, std::string& problem) {
     if (m_fd >= 0)
-        return true;
+        return LockResult::Acquired;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd < 0) {
+        problem = "cannot open " + path + ": " + std::strerror(errno);
+        return LockResult::Unavailable;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         close(fd);
-        return false;
+        problem = path + " is not a file of this user";
+        return LockResult::Unavailable;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        if (error == EWOULDBLOCK)
+            return LockResult::HeldByOther;
+        problem = "cannot lock " + path + ": " + std::strerror(error);
+        return LockResult::Unavailable;
     }
     m_fd = fd;
-    return true;
+    return LockResult::Acquired;
 }
 
 SessionListener::~SessionListener() {

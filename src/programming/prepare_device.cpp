@@ -1,68 +1,58 @@
+#include "comm/protocol.h"
 #include "programming/programming_context.h"
 
 #include <array>
 
 using namespace programming;
 
-namespace {
-const std::uint8_t kModeQuery[] = {0x21, 0x14};
-const std::uint8_t kModeSwitch[] = {0x24, 0x07};
-} // namespace
-
-bool CProgrammingContext::PrepareDevice() {
+bool CProgrammingContext::PrepareDevice(ProgramFailure& failure) {
+    failure = ProgramFailure::None;
     // Bytes beyond an answer's length read as 0.
     std::array<std::uint8_t, comm::kAnswerBufferSize> answer{};
+    const std::vector<std::uint8_t> modeQuery = protocol::ModeQueryPayload();
     if (StopRequested())
-        return false;
-    m_comm.Transact(kModeQuery, sizeof kModeQuery, answer.data());
-    if (answer[0] != 0x61 || answer[1] != 0x14) {
-        Report("Info_FirmwareUpdateFailed");
-        return false;
-    }
-    const std::uint8_t status = answer[2];
-    const std::uint8_t switchKind = answer[3];
-    if (status == 0)
+        return Fail(failure, ProgramFailure::Stopped);
+    m_comm.Transact(modeQuery, answer.data());
+    if (!protocol::Answers(answer, protocol::kModeQuery))
+        return Fail(failure, ProgramFailure::ModeRefused);
+    const std::uint8_t status = answer[protocol::kStatusOffset];
+    const std::uint8_t switchKind = answer[protocol::kSwitchKindOffset];
+    if (status == protocol::kStatusOk)
         return true;
     if (StopRequested())
-        return false;
+        return Fail(failure, ProgramFailure::Stopped);
 
-    const int unlock = m_comm.Unlock();
-    if (unlock != 0) {
-        ReportUnlockFailure(unlock);
-        return false;
-    }
+    const ProgramFailure unlock = UnlockFailure(m_comm.Unlock());
+    if (unlock != ProgramFailure::None)
+        return Fail(failure, unlock);
     if (StopRequested())
-        return false;
+        return Fail(failure, ProgramFailure::Stopped);
 
     // No answer is awaited here; with kind 2 it is taken below without moving the counter again.
     m_comm.AdvanceSequence();
-    m_comm.SendFrame(kModeSwitch, sizeof kModeSwitch);
+    m_comm.SendFrame(protocol::ModeSwitchPayload());
 
-    if (switchKind == 1) {
+    if (switchKind == protocol::kSwitchReconnects) {
         // The device comes back as a new port; discovery may have renamed it meanwhile.
         m_comm.ResetPort();
         if (StopRequested())
-            return false;
-        if (!OpenDevicePort()) {
-            Report("Info_OpenPortFailed");
-            return false;
-        }
-    } else if (switchKind == 2) {
+            return Fail(failure, ProgramFailure::Stopped);
+        if (!OpenDevicePort())
+            return Fail(failure, ProgramFailure::PortNotOpened);
+    } else if (switchKind == protocol::kSwitchAnswers) {
         answer.fill(0);
         const int length = m_comm.ReceiveFrame(answer.data());
-        if (length != 3 || m_comm.GetAnswerCode() != 0x6407 || answer[2] != 0) {
-            Report("Info_FirmwareUpdateFailed");
-            return false;
-        }
+        if (length != static_cast<int>(protocol::kModeSwitchAnswerLength) ||
+            !protocol::Accepts(answer, protocol::kModeSwitch))
+            return Fail(failure, ProgramFailure::ModeRefused);
     }
 
     m_comm.Pause(kSwitchPauseMs);
     if (StopRequested())
-        return false;
+        return Fail(failure, ProgramFailure::Stopped);
     answer.fill(0);
-    m_comm.Transact(kModeQuery, sizeof kModeQuery, answer.data());
-    if (answer[0] == 0x61 && answer[1] == 0x14 && answer[2] == 0x00)
+    m_comm.Transact(modeQuery, answer.data());
+    if (protocol::Accepts(answer, protocol::kModeQuery))
         return true;
-    Report("Info_FirmwareUpdateFailed");
-    return false;
+    return Fail(failure, ProgramFailure::ModeRefused);
 }

@@ -12,13 +12,7 @@ std::string CProgrammingContext::ImageFilePath() const {
 }
 
 void CProgrammingContext::Show(const char* key) {
-    ShowStatus(GetLangText("ProgramInfo", key), false);
-}
-
-void CProgrammingContext::Report(const char* key) {
-    // After a stop every failure is the stop's doing: nothing is said.
-    if (!StopRequested())
-        ShowStatus(GetLangText("ProgramInfo", key), true);
+    ShowStatus(GetLangText(kProgramSection, key), false);
 }
 
 bool CProgrammingContext::OpenDevicePort() {
@@ -33,55 +27,53 @@ int CProgrammingContext::ProgramThread() {
     // when the file grows or is replaced meanwhile.
     const platform::BoundedRead read = platform::ReadFileUpTo(ImageFilePath(), kMaxImageSize, m_image);
     if (read != platform::BoundedRead::Done) {
-        Report(read == platform::BoundedRead::TooLarge ? "Info_DownloadFileError"
-                                                       : "Info_OpenDownloadFileFailed");
-        return EndJob(kExitImage);
+        return EndJob(kExitImage, read == platform::BoundedRead::TooLarge ? ProgramFailure::ImageTooLarge
+                                                                          : ProgramFailure::ImageUnreadable);
     }
     const auto size = static_cast<std::uint32_t>(m_image.size());
 
     m_nProgressCount = 0;
     if (IToolWindow* window = Window()) {
-        const int range = static_cast<int>(size / kProgressUnit);
+        const int range = kProgrammingProgress.BarRange(size);
         if (range > 0)
             window->SetProgressRange(0, range);
         window->SetProgressPos(0);
     }
 
     if (StopRequested())
-        return EndJob(kExitStopped);
+        return EndJob(kExitStopped, ProgramFailure::Stopped);
     Show("Info_OpenPort");
     if (!OpenDevicePort()) {
         // The window may bring its buttons back while the box is still up.
         m_bJobRunning = 0;
-        Report("Info_OpenPortFailed");
-        return EndJob(kExitPort);
+        return EndJob(kExitPort, ProgramFailure::PortNotOpened);
     }
 
-    if (!PrepareDevice())
-        return EndJob(kExitPrepare);
+    ProgramFailure failure = ProgramFailure::None;
+    if (!PrepareDevice(failure))
+        return EndJob(kExitPrepare, failure);
     if (StopRequested())
-        return EndJob(kExitStopped);
+        return EndJob(kExitStopped, ProgramFailure::Stopped);
 
     // Also when the preparation has already unlocked the device.
-    const int unlock = m_comm.Unlock();
-    if (unlock != 0) {
-        ReportUnlockFailure(unlock);
-        return EndJob(unlock == comm::kUnlockNoAnswer ? kExitUnlockNoAnswer : kExitUnlockFailed);
-    }
+    failure = UnlockFailure(m_comm.Unlock());
+    if (failure != ProgramFailure::None)
+        return EndJob(failure == ProgramFailure::UnlockNoAnswer ? kExitUnlockNoAnswer : kExitUnlockFailed,
+                      failure);
 
-    if (!StopRequested()) {
-        Show("Info_FirmwareUpdating");
-        if (TransferImage())
-            Report("Info_FirmwareUpdateSuccess");
-    }
-    return EndJob(kExitDone);
+    if (StopRequested())
+        return EndJob(kExitStopped, ProgramFailure::Stopped);
+    Show("Info_FirmwareUpdating");
+    // Once the device is unlocked the exit code no longer tells how the transfer went; the message does.
+    TransferImage(failure);
+    return EndJob(kExitDone, failure);
 }
 
-void CProgrammingContext::ReportUnlockFailure(int unlock) {
-    Report(unlock == comm::kUnlockNoAnswer ? "Info_CommunicationError" : "Info_CheckDataError");
-}
-
-int CProgrammingContext::EndJob(int code) {
+int CProgrammingContext::EndJob(int code, ProgramFailure failure) {
+    // After a stop every failure is the stop's doing: nothing is said.
+    const char* key = ProgramMessageKey(failure);
+    if (key && !StopRequested())
+        ShowStatus(GetLangText(kProgramSection, key), true);
     m_image.clear();
     m_image.shrink_to_fit();
     ClosePort();

@@ -2,6 +2,7 @@
 
 #include "comm/com_comm.h"
 #include "device/device_context.h"
+#include "programming/program_failure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,6 @@ inline constexpr std::uint64_t kMaxImageSize = 983040;
 inline constexpr std::size_t kBlockSize = 4096;
 inline constexpr int kBlockResends = 3;
 inline constexpr std::uint32_t kSwitchPauseMs = 1000;
-inline constexpr int kProgressUnit = 100;
 
 // Exit codes of the job.
 inline constexpr int kExitDone = 0; // unlocked; the transfer ran, successfully or not
@@ -34,10 +34,11 @@ public:
     // The job, run on a worker thread while m_bJobRunning is 1; clears the flag on every path.
     int ProgramThread();
     bool OpenDevicePort();
-    bool PrepareDevice();
+    // Each step names what failed in `failure` when it answers false.
+    bool PrepareDevice(programming::ProgramFailure& failure);
     // Sends m_image, the image as the job read it at its start.
-    bool TransferImage();
-    bool VerifyImage(const std::vector<std::uint8_t>& image);
+    bool TransferImage(programming::ProgramFailure& failure);
+    bool VerifyImage(const std::vector<std::uint8_t>& image, programming::ProgramFailure& failure);
     static std::string ComputeDigestText(const std::uint8_t* data, std::size_t length);
 
     // Location of the image file.
@@ -48,11 +49,9 @@ public:
 
 private:
     void Show(const char* key);
-    // Shows the text in the message box too, unless the job is being stopped.
-    void Report(const char* key);
-    void ReportUnlockFailure(int unlock);
-    // Closes the port, clears the job flag; the exit code, or kExitStopped when a stop ended the job.
-    int EndJob(int code);
+    // Shows the job's closing message in the message box as well, then closes the port and clears the job
+    // flag; the exit code, or kExitStopped when a stop ended the job.
+    int EndJob(int code, programming::ProgramFailure failure);
     bool StopRequested() const { return m_bStopRequested.load(); }
     void ClosePort() { m_comm.Port().Close(); }
 };

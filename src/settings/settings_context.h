@@ -2,6 +2,7 @@
 
 #include "platform/stop_signal.h"
 #include "settings/font_config.h"
+#include "settings/job_progress.h"
 #include "settings/tool_window.h"
 #include "settings/version_info.h"
 
@@ -35,7 +36,7 @@ public:
     // Language and texts.
     std::string GetLangText(const std::string& section, const std::string& key) const;
     // The tool's message box for a text: title and captions always come from the language file.
-    __TagPopupBoxInfo MakePopupInfo(int type, const std::string& text) const {
+    PopupBoxInfo MakePopupInfo(int type, const std::string& text) const {
         return {type, GetLangText("GUI", "button_OK"), GetLangText("GUI", "button_Cancel"),
                 GetLangText("GUI", "app_FirmwareUpdateTool"), text};
     }

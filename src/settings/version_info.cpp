@@ -30,7 +30,7 @@ VersionNumber ParseVersion(std::string text) {
     return v;
 }
 
-void SelectNewestVersion(const std::vector<__TagSoftVersionInfo>& list, __TagSoftVersionInfo& record) {
+void SelectNewestVersion(const std::vector<SoftVersionInfo>& list, SoftVersionInfo& record) {
     if (list.empty())
         return;
     record = list.front();

@@ -17,8 +17,9 @@ struct VersionNumber {
     auto operator<=>(const VersionNumber&) const = default;
 };
 
-// One published version of a product type.
-struct __TagSoftVersionInfo {
+// One published version of a product type (the service's record __TagSoftVersionInfo; a name with two leading
+// underscores is reserved in C++).
+struct SoftVersionInfo {
     std::string softConfName;
     std::string softName;
     std::string versionNo;
@@ -29,4 +30,4 @@ struct __TagSoftVersionInfo {
 VersionNumber ParseVersion(std::string text);
 
 // Copies the entry with the greatest versionNo into the record. The list must not be empty.
-void SelectNewestVersion(const std::vector<__TagSoftVersionInfo>& list, __TagSoftVersionInfo& record);
+void SelectNewestVersion(const std::vector<SoftVersionInfo>& list, SoftVersionInfo& record);

@@ -1,10 +1,14 @@
 #include "platform/font_config_preload.h"
+#include "platform/session_folder.h"
 #include "ui/png_resource.h"
 #include "ui/single_instance.h"
 #include "ui/tool_dialog.h"
 #include "ui/window_class.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <string>
 
 int main(int argc, char* argv[]) {
     // The font configuration is read on another thread while the application connects to the display, which
@@ -14,19 +18,27 @@ int main(int argc, char* argv[]) {
     // Also the window's class on X11 (WM_CLASS), by which the running copy's window can be found.
     QApplication::setApplicationName(QLatin1String(kWindowClassName));
 
-    CSingleInstance instance(CSingleInstance::RuntimeFolder());
+    std::string folderProblem;
+    const std::string sessionFolder = platform::SessionFolder(folderProblem);
+    CSingleInstance instance(QString::fromStdString(sessionFolder));
     CTORVAN_FIRMWARE_UPDATE_TOOLDlg* window = nullptr;
-    if (!instance.BecomeFirst([&window] {
-            if (!window)
-                return;
-            window->show();
-            window->raise();
-            window->activateWindow();
-        })) {
+    const CSingleInstance::Start start = instance.BecomeFirst([&window] {
+        if (!window)
+            return;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    if (start == CSingleInstance::Start::AnotherRuns) {
         instance.AskFirstToRaise();
         // The application's end releases the font configuration: not while it is still being read.
         fonts.Wait();
         return 0;
+    }
+    if (start == CSingleInstance::Start::Unchecked) {
+        const std::string& why = sessionFolder.empty() ? folderProblem : instance.Problem();
+        std::fprintf(stderr, "FirmwareUpdateTool: starting without the single-instance check (%s)\n",
+                     why.c_str());
     }
     // The pictures only once the application exists (the image readers depend on its plugin paths), and
     // only for the copy that shows a window.

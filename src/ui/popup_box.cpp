@@ -44,8 +44,8 @@ PopupBox::PopupBox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWi
     connect(m_pCancel, &QAbstractButton::clicked, this, [this] { done(2); });
 }
 
-void PopupBox::SetPopupInfo(const __TagPopupBoxInfo& info) {
-    m_info = __TagPopupBoxInfo{};
+void PopupBox::SetPopupInfo(const PopupBoxInfo& info) {
+    m_info = PopupBoxInfo{};
     m_info.nType = info.nType;
     m_info.strOK = info.strOK;
     if (info.nType == 2)

@@ -19,12 +19,12 @@ public:
     // Only types 1 and 2 exist; callers refuse any other before building a box.
     static bool IsKnownType(int nType) { return nType == 1 || nType == 2; }
 
-    void SetPopupInfo(const __TagPopupBoxInfo& info);
+    void SetPopupInfo(const PopupBoxInfo& info);
     int DoModal();
     // Lays the box out as DoModal would show it, without running it.
     void Prepare();
 
-    __TagPopupBoxInfo m_info;
+    PopupBoxInfo m_info;
     QColor m_crTitleText{200, 200, 200};
     QColor m_crButtonText{255, 255, 255};
 

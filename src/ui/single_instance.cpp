@@ -2,9 +2,6 @@
 
 #include "ui/window_class.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
 namespace {
 
 const std::string kRaiseRequest = "raise\n";
@@ -13,9 +10,12 @@ constexpr size_t kMaxRequest = 64;
 
 } // namespace
 
-CSingleInstance::CSingleInstance(const QString& folder)
-    : m_strLockPath((folder + QStringLiteral("/TORVAN_FIRMWARE_UPDATE_TOOLApp_Mutex.lock")).toStdString()),
-      m_strSocketPath((folder + QLatin1Char('/') + QLatin1String(kWindowClassName)).toStdString()) {}
+CSingleInstance::CSingleInstance(const QString& folder) {
+    if (folder.isEmpty())
+        return;
+    m_strLockPath = (folder + QStringLiteral("/TORVAN_FIRMWARE_UPDATE_TOOLApp_Mutex.lock")).toStdString();
+    m_strSocketPath = (folder + QLatin1Char('/') + QLatin1String(kWindowClassName)).toStdString();
+}
 
 CSingleInstance::~CSingleInstance() {
     for (auto& [fd, request] : m_requests) {
@@ -24,16 +24,21 @@ CSingleInstance::~CSingleInstance() {
     }
 }
 
-QString CSingleInstance::RuntimeFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder;
-}
-
-bool CSingleInstance::BecomeFirst(std::function<void()> raise) {
-    if (!m_lock.TryAcquire(m_strLockPath))
-        return false;
+CSingleInstance::Start CSingleInstance::BecomeFirst(std::function<void()> raise) {
+    if (m_strLockPath.empty()) {
+        m_strProblem = "no private folder for the session lock";
+        return Start::Unchecked;
+    }
+    // Only a lock held by a live copy turns this one away; one that cannot be had must not keep the tool
+    // from starting.
+    switch (m_lock.TryAcquire(m_strLockPath, m_strProblem)) {
+    case platform::LockResult::HeldByOther:
+        return Start::AnotherRuns;
+    case platform::LockResult::Unavailable:
+        return Start::Unchecked;
+    case platform::LockResult::Acquired:
+        break;
+    }
     m_raise = std::move(raise);
     // Without the socket this copy still runs; later copies then end without raising it.
     if (m_listener.Listen(m_strSocketPath)) {
@@ -41,7 +46,7 @@ bool CSingleInstance::BecomeFirst(std::function<void()> raise) {
         QObject::connect(m_listenNotifier.get(), &QSocketNotifier::activated, m_listenNotifier.get(),
                          [this] { OnNewConnection(); });
     }
-    return true;
+    return Start::First;
 }
 
 void CSingleInstance::OnNewConnection() {

@@ -15,16 +15,20 @@
 // to bring its window forward, and ends.
 class CSingleInstance {
 public:
-    // `folder`: the user's runtime folder (private to the user).
+    // `folder`: a folder private to the user (platform::SessionFolder); empty when there is none.
     explicit CSingleInstance(const QString& folder);
     ~CSingleInstance();
 
-    // True for the first copy, which then listens for later copies; `raise` runs on each of their requests.
-    bool BecomeFirst(std::function<void()> raise);
+    enum class Start {
+        First,       // this copy holds the session and listens for later ones
+        AnotherRuns, // a live copy holds the session
+        Unchecked,   // no lock could be had (see Problem()); this copy runs, later ones are not turned away
+    };
+    // `raise` runs on each request of a later copy.
+    Start BecomeFirst(std::function<void()> raise);
+    const std::string& Problem() const { return m_strProblem; }
     // For a later copy: asks the first copy to raise its window. False when no copy answered.
     bool AskFirstToRaise(int timeoutMs = 2000);
-
-    static QString RuntimeFolder();
 
 private:
     // A later copy's connection until its request is complete.
@@ -39,6 +43,7 @@ private:
 
     std::string m_strLockPath;
     std::string m_strSocketPath;
+    std::string m_strProblem;
     platform::SessionLock m_lock;
     platform::SessionListener m_listener;
     std::unique_ptr<QSocketNotifier> m_listenNotifier;

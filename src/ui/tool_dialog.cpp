@@ -1,7 +1,5 @@
 #include "ui/tool_dialog.h"
 
-#include "settings/app_paths.h"
-#include "settings/language.h"
 #include "ui/gdip_button.h"
 #include "ui/png_resource.h"
 #include "ui/popup_box.h"
@@ -11,14 +9,12 @@
 #include "ui/window_class.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
@@ -34,7 +30,7 @@ CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CTORVAN_FIRMWARE_UPDATE_TOOLDlg(QWidget* parent
     setObjectName(QLatin1String(kWindowClassName));
     // The background picture covers the whole window; filling it first would only be painted over.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_hIcon = LoadAppIcon();
+    m_icon = LoadAppIcon();
 
     m_staticTitle = new QLabel(this);
     m_staticTitle->setObjectName(QStringLiteral("title"));
@@ -55,20 +51,12 @@ CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CTORVAN_FIRMWARE_UPDATE_TOOLDlg(QWidget* parent
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
 
-    AttachWindow(this);
+    m_context.AttachWindow(this);
 }
 
 CTORVAN_FIRMWARE_UPDATE_TOOLDlg::~CTORVAN_FIRMWARE_UPDATE_TOOLDlg() {
     StopJob();
-    AttachWindow(nullptr);
-}
-
-std::string CTORVAN_FIRMWARE_UPDATE_TOOLDlg::ProgramFolder() {
-    return GetProgramFolder();
-}
-
-std::string CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SystemLanguage() {
-    return GetSystemLanguageCode();
+    m_context.AttachWindow(nullptr);
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetTitle(const QString& title) {
@@ -79,31 +67,22 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetTitle(const QString& title) {
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
-    setWindowIcon(m_hIcon);
-
-    m_strLanguage = SystemLanguage();
-    if (m_strLanguage.empty())
-        m_strLanguage = "en";
-    m_toolVersion = {};
-    m_firmwareVersion = {};
-    m_bDeviceSeen = 0;
+    setWindowIcon(m_icon);
     m_progress->SetPos(0);
-
-    m_strAppFolder = ProgramFolder();
     m_editStatus->setEnabled(false);
     m_editStatus->SetTextColour(m_crText);
-    LoadVersionInfo();
-
     m_crText = QColor(200, 200, 200);
-    LoadFontConfig();
+    // Language, program folder, versions (their line goes to the status box) and fonts.
+    m_context.LoadStartSettings();
+    const CSystemContext& c = m_context;
 
-    m_titleFont = CreateUiFont(m_fontTitle.size, m_fontTitle.weight, Q(m_fontTitle.name));
+    m_titleFont = CreateUiFont(c.m_fontTitle.size, c.m_fontTitle.weight, Q(c.m_fontTitle.name));
     m_staticTitle->setFont(m_titleFont);
     m_staticTitle->setAlignment(Qt::AlignCenter);
     QPalette pal = m_staticTitle->palette();
     pal.setColor(QPalette::WindowText, m_crText);
     m_staticTitle->setPalette(pal);
-    SetTitle(Q(GetLangText("GUI", "app_FirmwareUpdateTool") + "(" + m_strToolVersion + ")"));
+    SetTitle(Q(c.GetLangText("GUI", "app_FirmwareUpdateTool") + "(" + c.m_strToolVersion + ")"));
     m_staticTitle->setGeometry(35, 45, 730, 40);
 
     LoadPngResource(PictureId::MainBackground, m_bmpBackground);
@@ -122,8 +101,8 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
         {m_btnExit, "button_Exit", PictureId::JobButton, PictureId::JobButtonAlt, QRect(420, 320, 338, 63)},
     };
     for (const ButtonSetup& b : buttons) {
-        b.button->SetCaption(Q(GetLangText("GUI", b.key)));
-        b.button->SetCaptionFont(Q(m_fontButton.name), m_fontButton.size, m_fontButton.weight);
+        b.button->SetCaption(Q(c.GetLangText("GUI", b.key)));
+        b.button->SetCaptionFont(Q(c.m_fontButton.name), c.m_fontButton.size, c.m_fontButton.weight);
         b.button->SetCaptionColor(m_crText);
         b.button->LoadStdImage(b.normal);
         b.button->LoadAltImage(b.alternate);
@@ -132,14 +111,12 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
 
     m_progress->setGeometry(32, 460, 770, 40);
     m_editStatus->setGeometry(32, 520, 725, 80);
-    m_infoFont = CreateUiFont(m_fontInfo.size, m_fontInfo.weight, Q(m_fontInfo.name));
+    m_infoFont = CreateUiFont(c.m_fontInfo.size, c.m_fontInfo.weight, Q(c.m_fontInfo.name));
     m_editStatus->setFont(m_infoFont);
 
-    FindOrInstall();
     WatchDeviceChanges();
-    LoadSiteConfig();
-    if (!CreateCommLog())
-        ShowStatus(GetLangText("ProgramInfo", "Info_CreateLogFileError"), true);
+    if (!m_context.LoadDeviceAndSite())
+        ShowStatus(c.GetLangText("ProgramInfo", "Info_CreateLogFileError"), true);
 
     setFixedSize(800, 600);
     if (QScreen* s = screen()) {
@@ -149,17 +126,11 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
     }
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::FindOrInstall() {
-    DiscoverDevice();
-    if (GetComPort().empty() || m_bDeviceSeen == 0)
-        InstallDriver();
-}
-
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::ShowStatus(const std::string& text, bool popup) {
     if (!m_ui.Run([&] { m_editStatus->setPlainText(Q(text)); }))
         return;
     if (popup)
-        PopupBox(MakePopupInfo(1, text));
+        PopupBox(m_context.MakePopupInfo(1, text));
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::EnableJobButtons(bool enable) {
@@ -178,7 +149,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::EnableJobButtons(bool enable) {
     });
 }
 
-int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::PopupBox(const __TagPopupBoxInfo& info) {
+int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::PopupBox(const PopupBoxInfo& info) {
     // No caller has a use for any other kind of box; such a request is answered as cancelled.
     if (!::PopupBox::IsKnownType(info.nType))
         return 2;
@@ -200,39 +171,19 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetProgressPos(int pos) {
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StartProgressTimer(int intervalMs) {
-    m_ui.Post([this, intervalMs] { m_timer.start(intervalMs); });
+    m_ui.Run([&] { m_timer.start(intervalMs); });
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnProgramButton() {
-    // The last job gives the buttons back before its worker has ended; that worker still clears the job flag
-    // and reads its results, so it must be gone before this job sets them.
-    WaitForWorker();
-    EnableJobButtons(false);
-    FindOrInstall();
-    ShowStatus(GetLangText("ProgramInfo", "Info_FindDevice"), false);
-    if (DiscoverDevice() == 1) {
-        m_bJobRunning = 1;
-        m_timer.start(1000);
-        StartWorker([this] { RunProgrammingJob(); });
-        return;
-    }
-    ShowStatus(GetLangText("ProgramInfo", "Info_NoDevice"), true);
-    EnableJobButtons(true);
+    m_context.RequestProgramming();
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnUpdateButton() {
-    WaitForWorker();
-    m_bToolIsNewest = 0;
-    m_nToolFailure = 0;
-    m_bFirmwareIsNewest = 0;
-    m_nFirmwareFailure = 0;
-    LoadVersionInfo();
-    EnableJobButtons(false);
-    StartWorker([this] { RunUpdateJob(); });
+    m_context.RequestUpdate();
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnExitCommand() {
-    if (PopupBox(MakePopupInfo(2, GetLangText("GUI", "tip_ConfirmExit"))) != 1)
+    if (PopupBox(m_context.MakePopupInfo(2, m_context.GetLangText("GUI", "tip_ConfirmExit"))) != 1)
         return;
     StopJob();
     m_timer.stop();
@@ -243,15 +194,8 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnTimer() {
     int lower = 0;
     int upper = 0;
     m_progress->GetRange(lower, upper);
-    const auto hundreds =
-        static_cast<std::int64_t>(static_cast<std::uint32_t>(m_nProgressCount.load()) / 100U);
-    int pos = static_cast<int>(hundreds);
-    if (hundreds <= lower)
-        pos = lower;
-    else if (hundreds >= upper)
-        pos = upper;
-    m_progress->SetPos(pos);
-    if (m_bJobRunning.load() == 0) {
+    m_progress->SetPos(JobProgress::BarPosition(m_context.m_nProgressCount.load(), lower, upper));
+    if (m_context.m_bJobRunning.load() == 0) {
         EnableJobButtons(true);
         m_progress->SetPos(0);
         m_timer.stop();
@@ -259,45 +203,14 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnTimer() {
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnDeviceChange() {
-    FindOrInstall();
-}
-
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StartWorker(std::function<void()> job) {
-    WaitForWorker();
-    {
-        std::lock_guard lock(m_workerMutex);
-        m_bWorkerDone = false;
-    }
-    ClearStop();
-    m_worker = std::thread([this, job = std::move(job)] {
-        job();
-        std::lock_guard lock(m_workerMutex);
-        m_bWorkerDone = true;
-        m_workerEnded.notify_all();
-    });
-}
-
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::WaitForWorker() {
-    if (!m_worker.joinable())
-        return;
-    // The worker may be waiting for this thread; keep serving its calls until it has ended.
-    for (;;) {
-        {
-            std::unique_lock lock(m_workerMutex);
-            if (m_workerEnded.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_bWorkerDone; }))
-                break;
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    m_worker.join();
+    m_context.FindOrInstall();
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StopJob() {
-    if (!m_worker.joinable())
-        return;
-    RequestStop();
+    // The worker may be waiting for this thread, which will not serve it any more: its calls are released
+    // first, so the wait for it needs no event loop.
     m_ui.Close();
-    WaitForWorker();
+    m_context.StopJob();
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::reject() {
@@ -312,7 +225,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::closeEvent(QCloseEvent* event) {
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (isMinimized())
-        m_hIcon.paint(&p, rect());
+        m_icon.paint(&p, rect());
     else
         p.drawImage(QPoint(0, 0), m_bmpBackground);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "app/system_context.h"
 #include "platform/device_monitor.h"
-#include "programming/programming_context.h"
 #include "settings/tool_window.h"
 #include "ui/ui_call.h"
 #include "ui/window_drag.h"
-#include "update/update_context.h"
 
 #include <QColor>
 #include <QDialog>
@@ -14,12 +13,7 @@
 #include <QImage>
 #include <QTimer>
 
-#include <atomic>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class QLabel;
 class CStatusBox;
@@ -27,12 +21,10 @@ class QSocketNotifier;
 class CGdipButton;
 class StyleProgress;
 
-// The main window and the context of the whole system: it derives from every layer of the context (one
-// shared settings layer) and carries the workers' calls over to its own thread.
-class CTORVAN_FIRMWARE_UPDATE_TOOLDlg : public QDialog,
-                                        public IToolWindow,
-                                        public CProgrammingContext,
-                                        public CUpdateContext {
+// The main window: the window front-end of the system context it owns. It shows what the context reports
+// (IToolWindow, carried over to its own thread) and turns buttons, keys and device changes into the context's
+// requests.
+class CTORVAN_FIRMWARE_UPDATE_TOOLDlg final : public QDialog, public IToolWindow {
 public:
     explicit CTORVAN_FIRMWARE_UPDATE_TOOLDlg(QWidget* parent = nullptr);
     ~CTORVAN_FIRMWARE_UPDATE_TOOLDlg() override;
@@ -43,7 +35,7 @@ public:
     // IToolWindow, callable from any thread.
     void ShowStatus(const std::string& text, bool popup) override;
     void EnableJobButtons(bool enable) override;
-    int PopupBox(const __TagPopupBoxInfo& info) override;
+    int PopupBox(const PopupBoxInfo& info) override;
     void SetProgressRange(int lower, int upper) override;
     void SetProgressPos(int pos) override;
     void StartProgressTimer(int intervalMs) override;
@@ -55,9 +47,10 @@ public:
     void OnTimer();
     void OnDeviceChange();
 
-    // Asks a running job to stop, waits for it and lets no later call of it reach the window. The exit does
-    // this; a class derived from the window must also do it in its own destructor, before its part is gone.
+    // Lets no later call of a running job reach the window, asks the job to stop and waits for it.
     void StopJob();
+
+    CSystemContext m_context;
 
     CGdipButton* m_btnProgram;
     CGdipButton* m_btnUpdate;
@@ -67,7 +60,7 @@ public:
     QLabel* m_staticTitle;
     QTimer m_timer;
 
-    QIcon m_hIcon;
+    QIcon m_icon;
     QColor m_crText{200, 200, 200};
     QFont m_titleFont;
     QFont m_infoFont;
@@ -75,18 +68,6 @@ public:
     CWindowDrag m_drag{this};
 
 protected:
-    // What the window asks of the system; tests replace them to run the window on its own.
-    virtual std::string ProgramFolder();
-    virtual std::string SystemLanguage();
-    virtual int DiscoverDevice();
-    virtual int InstallDriver();
-    virtual bool CreateCommLog();
-    // Device changes announced by the system; false when there is no such announcement.
-    virtual bool WatchDeviceChanges();
-    // Run on the worker thread.
-    virtual void RunProgrammingJob();
-    virtual void RunUpdateJob();
-
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -96,16 +77,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void FindOrInstall();
-    void StartWorker(std::function<void()> job);
-    void WaitForWorker();
     void SetTitle(const QString& title);
+    // Device changes announced by the system; false when there is no such announcement.
+    bool WatchDeviceChanges();
 
     CUiCall m_ui{this};
     std::unique_ptr<platform::DeviceMonitor> m_pMonitor;
     QSocketNotifier* m_pMonitorNotifier = nullptr;
-    std::thread m_worker;
-    std::mutex m_workerMutex;
-    std::condition_variable m_workerEnded;
-    bool m_bWorkerDone = true;
 };

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class QObject;
 
@@ -16,14 +18,18 @@ public:
     bool Run(const std::function<void()>& fn);
     // Queues `fn` for the owner's thread without waiting.
     void Post(std::function<void()> fn);
-    // From now on nothing runs; calls already waiting are released without running.
+    // From now on nothing runs; calls already waiting are released at once, without running, so that the
+    // owner's thread can wait for their callers without serving its events.
     void Close();
     bool IsClosed() const { return m_bClosed.load(); }
 
 private:
     bool OnOwnerThread() const;
 
+    struct Pending;
+
     QObject* m_pOwner;
     std::mutex m_mutex;
+    std::vector<std::shared_ptr<Pending>> m_waiting; // under m_mutex
     std::atomic<bool> m_bClosed{false};
 };

@@ -191,12 +191,11 @@ private:
         m_expected = length;
 
         m_ctx.m_nProgressCount = 0;
-        const auto kib = static_cast<std::uint32_t>(length >> 10);
-        const std::uint32_t hundreds = kib / 100;
+        const int range = kDownloadProgress.BarRange(length);
         if (IToolWindow* window = m_ctx.Window()) {
-            if (hundreds > 0)
-                window->SetProgressRange(0, static_cast<int>(hundreds));
-            window->StartProgressTimer(200);
+            if (range > 0)
+                window->SetProgressRange(0, range);
+            window->StartProgressTimer(kDownloadProgress.TimerMs());
         }
         return true;
     }
@@ -214,7 +213,7 @@ private:
         const size_t written = std::fwrite(data, 1, size, m_file);
         if (written != size)
             return false;
-        m_ctx.m_nProgressCount.fetch_add(static_cast<std::int32_t>(written >> 10));
+        m_ctx.m_nProgressCount.fetch_add(kDownloadProgress.Units(written));
         return true;
     }
 

@@ -25,7 +25,7 @@ bool SignText(const std::string& key, const std::string& text, std::array<char, 
 std::int32_t CUpdateContext::QueryServer() {
     ShowStatus(GetLangText("WebInfo", "Info_QueryInternetConnectStatus"), false);
     if (!m_systemCalls.isConnected || !m_systemCalls.isConnected()) {
-        ShowStatus(GetLangText("WebInfo", "Info_NetworkNotConnected"), true);
+        ShowQueryOutcome(QueryOutcome::NoNetwork, RESULT_NO_NETWORK);
         return RESULT_NO_NETWORK;
     }
     ShowStatus(GetLangText("WebInfo", "Info_QueryProductInformation"), false);
@@ -99,7 +99,7 @@ std::int32_t CUpdateContext::QueryFirmwareVersions(int pdtTypeId, const std::str
         SOAP_OK)
         return 0;
 
-    std::vector<__TagSoftVersionInfo> versions;
+    std::vector<SoftVersionInfo> versions;
     const std::int32_t result = ReadFirmwareVersions(reply, versions);
     if (result != 0)
         return result;
@@ -110,29 +110,16 @@ std::int32_t CUpdateContext::QueryFirmwareVersions(int pdtTypeId, const std::str
 }
 
 void CUpdateContext::ShowQueryResult(std::int32_t result) {
-    switch (result) {
-    case 0:
-        ShowStatus(GetLangText("WebInfo", "Info_QueryProductInformationSuccess"), false);
-        break;
-    case 401:
-        ShowStatus(GetLangText("WebError", "Error_ArgError"), true);
-        break;
-    case 500:
-        ShowStatus(GetLangText("WebError", "Error_ServerException"), true);
-        break;
-    case 404:
-        ShowStatus(GetLangText("WebError", "Error_RequestNotExist"), true);
-        break;
-    case RESULT_DATA_ERROR:
-        ShowStatus(GetLangText("WebError", "Error_DataError"), true);
-        break;
-    case RESULT_NOT_CONFIGURED:
-        ShowStatus(GetLangText("WebError", "Error_ServiceNotConfigured"), true);
-        break;
-    case RESULT_NO_NETWORK:
-        break;
-    default:
-        ShowStatus(GetLangText("WebError", "Error_Unknow") + std::to_string(result), true);
-        break;
-    }
+    const QueryOutcome outcome = ClassifyQueryResult(result);
+    // The query has already said so itself.
+    if (outcome != QueryOutcome::NoNetwork)
+        ShowQueryOutcome(outcome, result);
+}
+
+void CUpdateContext::ShowQueryOutcome(QueryOutcome outcome, std::int32_t result) {
+    const QueryMessage message = QueryOutcomeMessage(outcome);
+    std::string text = GetLangText(message.section, message.key);
+    if (message.appendResult)
+        text += std::to_string(result);
+    ShowStatus(text, message.popup);
 }

@@ -26,7 +26,7 @@ std::int32_t ReadProductTypes(const ns1__queryPdtTypesResponse& reply, std::vect
 }
 
 std::int32_t ReadFirmwareVersions(const ns1__queryFirmwareVersionsByPdtTypeIdResponse& reply,
-                                  std::vector<__TagSoftVersionInfo>& versions) {
+                                  std::vector<SoftVersionInfo>& versions) {
     const ns1__FirmwareVersionResult* result = reply.return_;
     if (!result)
         return RESULT_DATA_ERROR;
@@ -39,7 +39,7 @@ std::int32_t ReadFirmwareVersions(const ns1__queryFirmwareVersionsByPdtTypeIdRes
         const ns1__FirmwareVersion* item = list->firmwareVersion[i];
         if (!item)
             continue;
-        __TagSoftVersionInfo record;
+        SoftVersionInfo record;
         record.versionDetailId = item->versionDetailId ? *item->versionDetailId : -1;
         record.versionNo = ServiceTextToNarrow(item->versionNo);
         record.softName = ServiceTextToNarrow(item->softName);

@@ -15,4 +15,4 @@ std::int32_t ReadProductTypes(const ns1__queryPdtTypesResponse& reply, std::vect
 
 // The result code of a version reply and, on 0, every version that names its package.
 std::int32_t ReadFirmwareVersions(const ns1__queryFirmwareVersionsByPdtTypeIdResponse& reply,
-                                  std::vector<__TagSoftVersionInfo>& versions);
+                                  std::vector<SoftVersionInfo>& versions);

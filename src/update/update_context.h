@@ -2,6 +2,7 @@
 
 #include "settings/settings_context.h"
 #include "settings/version_info.h"
+#include "update/update_outcome.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,12 +19,10 @@ inline constexpr std::int32_t RESULT_NO_NETWORK = -65537;
 // The installation carries no usable signing key: nothing is sent.
 inline constexpr std::int32_t RESULT_NOT_CONFIGURED = -65538;
 
-// Failure of one update step.
+// Failure of one update step, as the step members record it.
 inline constexpr std::int32_t FAIL_DOWNLOAD = 2;
 inline constexpr std::int32_t FAIL_UNZIP = 4;
 inline constexpr std::int32_t FAIL_NO_VERSION = 8;
-
-struct UpdateStepTexts;
 
 // What the update needs of the system beyond files and the network; tests replace these.
 struct UpdateSystemCalls {
@@ -55,8 +54,8 @@ public:
     // The installer hand-over after the user agreed: only a signature from the configured publisher opens it.
     void StartInstaller();
 
-    std::vector<__TagSoftVersionInfo> m_toolVersionList;
-    std::vector<__TagSoftVersionInfo> m_firmwareVersionList;
+    std::vector<SoftVersionInfo> m_toolVersionList;
+    std::vector<SoftVersionInfo> m_firmwareVersionList;
 
     std::int32_t m_bToolIsNewest = 0;
     std::int32_t m_nToolFailure = 0;
@@ -76,11 +75,16 @@ public:
     UpdateSystemCalls m_systemCalls = DefaultUpdateSystemCalls();
 
 private:
-    bool RunStep(const UpdateStepTexts& texts, bool staged, const std::vector<__TagSoftVersionInfo>& list,
-                 const VersionNumber& installed, std::int32_t& isNewest, std::int32_t& failure,
-                 std::string& versionText, const std::string& downloadUrl, const std::string& packagesFolder);
-    std::string StepSummary(const UpdateStepTexts& texts, bool done, std::int32_t isNewest,
-                            std::int32_t failure, const std::string& versionText) const;
+    void ShowQueryOutcome(QueryOutcome outcome, std::int32_t result);
+    StepOutcome RunStep(UpdateProduct product, const std::vector<SoftVersionInfo>& list,
+                        const VersionNumber& installed, std::string& versionText,
+                        const std::string& downloadUrl, const std::string& packagesFolder);
+    // Records the outcome in the step members and announces a failed download or unpack; true when the
+    // product is up to date.
+    bool EndStep(UpdateProduct product, StepOutcome outcome, std::int32_t& isNewest, std::int32_t& failure);
+    void ShowStepProgress(UpdateProduct product, StepProgress progress);
+    std::string StepSummary(UpdateProduct product, bool done, std::int32_t isNewest, std::int32_t failure,
+                            const std::string& versionText) const;
 };
 
 // The worker's entry: queries the service, then runs the update; returns the query's result.

@@ -11,22 +11,17 @@
 #include "settings/file_utils.h"
 #include "settings/program_locations.h"
 
-struct UpdateStepTexts {
-    const char* downloading;
-    const char* downloadFailed;
-    const char* downloaded;
-    const char* unzipping;
-    const char* unzipFailed;
-    const char* unzipped;
-    const char* updated;
-    const char* newest;
-    const char* noVersion;
-};
-
 namespace {
 
-const UpdateStepTexts& ToolTexts();
-const UpdateStepTexts& FirmwareTexts();
+// The failed outcomes and the step members' codes for them, in the order the summary tests the codes.
+constexpr struct {
+    StepOutcome outcome;
+    std::int32_t code;
+} kFailureCodes[] = {
+    {StepOutcome::DownloadFailed, FAIL_DOWNLOAD},
+    {StepOutcome::UnzipFailed, FAIL_UNZIP},
+    {StepOutcome::NoVersion, FAIL_NO_VERSION},
+};
 
 } // namespace
 
@@ -64,12 +59,12 @@ void CUpdateContext::RunUpdate() {
         return;
 
     std::string summary = "1. ";
-    summary += StepSummary(ToolTexts(), toolDone, m_bToolIsNewest, m_nToolFailure, m_strToolVersion);
+    summary += StepSummary(UpdateProduct::Tool, toolDone, m_bToolIsNewest, m_nToolFailure, m_strToolVersion);
     summary += "\r\n2. ";
-    summary += StepSummary(FirmwareTexts(), firmwareDone, m_bFirmwareIsNewest, m_nFirmwareFailure,
+    summary += StepSummary(UpdateProduct::Firmware, firmwareDone, m_bFirmwareIsNewest, m_nFirmwareFailure,
                            m_strFirmwareVersion);
 
-    __TagPopupBoxInfo box = MakePopupInfo(1, summary);
+    PopupBoxInfo box = MakePopupInfo(1, summary);
     if (IToolWindow* window = Window())
         window->PopupBox(box);
 
@@ -103,23 +98,24 @@ void CUpdateContext::StartInstaller() {
         m_systemCalls.endProcess();
 }
 
-std::string CUpdateContext::StepSummary(const UpdateStepTexts& texts, bool done, std::int32_t isNewest,
+std::string CUpdateContext::StepSummary(UpdateProduct product, bool done, std::int32_t isNewest,
                                         std::int32_t failure, const std::string& versionText) const {
+    const auto text = [&](StepOutcome outcome) {
+        return GetLangText(kStepSection, StepOutcomeKey(product, outcome));
+    };
     if (done)
-        return isNewest == 0 ? GetLangText("WebInfo", texts.updated) + "(" + versionText + ")"
-                             : GetLangText("WebInfo", texts.newest);
-    if (failure & FAIL_DOWNLOAD)
-        return GetLangText("WebInfo", texts.downloadFailed);
-    if (failure & FAIL_UNZIP)
-        return GetLangText("WebInfo", texts.unzipFailed);
-    if (failure & FAIL_NO_VERSION)
-        return GetLangText("WebInfo", texts.noVersion);
+        return isNewest == 0 ? text(StepOutcome::Updated) + "(" + versionText + ")"
+                             : text(StepOutcome::AlreadyNewest);
+    for (const auto& failed : kFailureCodes)
+        if (failure & failed.code)
+            return text(failed.outcome);
     return {};
 }
 
 bool CUpdateContext::UpdateFirmwareTool(const std::string& downloadUrl, const std::string& packagesFolder) {
-    if (!RunStep(ToolTexts(), false, m_toolVersionList, m_toolVersion, m_bToolIsNewest, m_nToolFailure,
-                 m_strToolVersion, downloadUrl, packagesFolder))
+    const StepOutcome outcome = RunStep(UpdateProduct::Tool, m_toolVersionList, m_toolVersion,
+                                        m_strToolVersion, downloadUrl, packagesFolder);
+    if (!EndStep(UpdateProduct::Tool, outcome, m_bToolIsNewest, m_nToolFailure))
         return false;
     if (m_bToolIsNewest == 0)
         m_strInstallerPath = FixedPath(m_strAppFolder, kInstallerFile);
@@ -127,39 +123,53 @@ bool CUpdateContext::UpdateFirmwareTool(const std::string& downloadUrl, const st
 }
 
 bool CUpdateContext::UpdateFirmware(const std::string& downloadUrl, const std::string& packagesFolder) {
-    return RunStep(FirmwareTexts(), true, m_firmwareVersionList, m_firmwareVersion, m_bFirmwareIsNewest,
-                   m_nFirmwareFailure, m_strFirmwareVersion, downloadUrl, packagesFolder);
+    const StepOutcome outcome = RunStep(UpdateProduct::Firmware, m_firmwareVersionList, m_firmwareVersion,
+                                        m_strFirmwareVersion, downloadUrl, packagesFolder);
+    return EndStep(UpdateProduct::Firmware, outcome, m_bFirmwareIsNewest, m_nFirmwareFailure);
 }
 
-bool CUpdateContext::RunStep(const UpdateStepTexts& texts, bool staged,
-                             const std::vector<__TagSoftVersionInfo>& list, const VersionNumber& installed,
-                             std::int32_t& isNewest, std::int32_t& failure, std::string& versionText,
-                             const std::string& downloadUrl, const std::string& packagesFolder) {
-    if (list.empty()) {
-        failure = FAIL_NO_VERSION;
-        return false;
-    }
-    __TagSoftVersionInfo chosen = list.front();
-    if (list.size() > 1)
-        SelectNewestVersion(list, chosen);
-    const VersionNumber published = ParseVersion(chosen.versionNo);
-    if (installed.IsSet() && installed >= published) {
+bool CUpdateContext::EndStep(UpdateProduct product, StepOutcome outcome, std::int32_t& isNewest,
+                             std::int32_t& failure) {
+    if (outcome == StepOutcome::Updated)
+        return true;
+    if (outcome == StepOutcome::AlreadyNewest) {
         isNewest = 1;
         return true;
     }
+    for (const auto& failed : kFailureCodes)
+        if (failed.outcome == outcome)
+            failure = failed.code;
+    // Without a version nothing was tried: only the summary says so.
+    if (outcome != StepOutcome::NoVersion)
+        ShowStatus(GetLangText(kStepSection, StepOutcomeKey(product, outcome)), false);
+    return false;
+}
 
-    ShowStatus(GetLangText("WebInfo", texts.downloading), false);
+void CUpdateContext::ShowStepProgress(UpdateProduct product, StepProgress progress) {
+    ShowStatus(GetLangText(kStepSection, StepProgressKey(product, progress)), false);
+}
+
+StepOutcome CUpdateContext::RunStep(UpdateProduct product, const std::vector<SoftVersionInfo>& list,
+                                    const VersionNumber& installed, std::string& versionText,
+                                    const std::string& downloadUrl, const std::string& packagesFolder) {
+    if (list.empty())
+        return StepOutcome::NoVersion;
+    SoftVersionInfo chosen = list.front();
+    if (list.size() > 1)
+        SelectNewestVersion(list, chosen);
+    const VersionNumber published = ParseVersion(chosen.versionNo);
+    if (installed.IsSet() && installed >= published)
+        return StepOutcome::AlreadyNewest;
+
+    ShowStepProgress(product, StepProgress::Downloading);
     std::string path;
-    if (!DownloadPackage(downloadUrl + std::to_string(chosen.versionDetailId), packagesFolder, path)) {
-        failure = FAIL_DOWNLOAD;
-        ShowStatus(GetLangText("WebInfo", texts.downloadFailed), false);
-        return false;
-    }
-    ShowStatus(GetLangText("WebInfo", texts.downloaded), false);
-    ShowStatus(GetLangText("WebInfo", texts.unzipping), false);
+    if (!DownloadPackage(downloadUrl + std::to_string(chosen.versionDetailId), packagesFolder, path))
+        return StepOutcome::DownloadFailed;
+    ShowStepProgress(product, StepProgress::Downloaded);
+    ShowStepProgress(product, StepProgress::Unzipping);
 
     bool unpacked = false;
-    if (!staged) {
+    if (product == UpdateProduct::Tool) {
         unpacked = UnzipToFolder(path, packagesFolder);
     } else {
         // A failed unpack must leave the installed firmware and its version file as they are.
@@ -170,34 +180,9 @@ bool CUpdateContext::RunStep(const UpdateStepTexts& texts, bool staged,
                    MergeFolderInto(staging, FixedPath(m_strAppFolder, kDownloadFolder));
         DeleteDirectoryTree(staging);
     }
-    if (!unpacked) {
-        failure = FAIL_UNZIP;
-        ShowStatus(GetLangText("WebInfo", texts.unzipFailed), false);
-        return false;
-    }
+    if (!unpacked)
+        return StepOutcome::UnzipFailed;
     versionText = chosen.versionNo;
-    ShowStatus(GetLangText("WebInfo", texts.unzipped), false);
-    return true;
+    ShowStepProgress(product, StepProgress::Unzipped);
+    return StepOutcome::Updated;
 }
-
-namespace {
-
-const UpdateStepTexts& ToolTexts() {
-    static const UpdateStepTexts texts{
-        "Info_DownloadingFirmwareTool",       "Info_DownloadFirmwareToolFailed",
-        "Info_DownloadFirmwareToolSuccessed", "Info_UnzipFirmwareTooling",
-        "Info_UnzipFirmwareToolFailed",       "Info_UnzipFirmwareToolComplete",
-        "Info_FirmwareToolUpdateComplete",    "Info_FirmwareToolIsNewest",
-        "Info_CanNotGetFirmwareTool"};
-    return texts;
-}
-
-const UpdateStepTexts& FirmwareTexts() {
-    static const UpdateStepTexts texts{
-        "Info_DownloadingFirmware",    "Info_DownloadFirmwareFailed", "Info_DownloadFirmwareSuccessed",
-        "Info_UnzipFirmwareing",       "Info_UnzipFirmwareFailed",    "Info_UnzipFirmwareComplete",
-        "Info_FirmwareUpdateComplete", "Info_FirmwareIsNewest",       "Info_CanNotGetFirmware"};
-    return texts;
-}
-
-} // namespace

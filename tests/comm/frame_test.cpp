@@ -1,5 +1,7 @@
 #include "comm/com_comm.h"
 
+#include "byte_join.h"
+
 #include "device_simulator.h"
 #include "pseudo_terminal.h"
 #include "pty_peer.h"
@@ -39,13 +41,6 @@ std::vector<std::size_t> Completions(CComComm& comm, const Bytes& bytes) {
         if (comm.FeedByte(bytes[i]))
             at.push_back(i);
     return at;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 TEST(FeedByte, AcceptsOnlyWellFormedAnswerFrames) {

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         ns1__queryFirmwareVersionsByPdtTypeIdResponse response;
         if (soap_recv___ns1__queryFirmwareVersionsByPdtTypeId(ctx, &response) == SOAP_OK) {
-            std::vector<__TagSoftVersionInfo> versions;
+            std::vector<SoftVersionInfo> versions;
             ReadFirmwareVersions(response, versions);
         }
     }

@@ -53,8 +53,8 @@ TEST(VersionNumberIsSet, OnlyAMajorOrAMinorNumberMakesAVersion) {
             << c.version.major << "." << c.version.minor << "." << c.version.patch;
 }
 
-std::vector<__TagSoftVersionInfo> List(std::initializer_list<const char*> versions) {
-    std::vector<__TagSoftVersionInfo> list;
+std::vector<SoftVersionInfo> List(std::initializer_list<const char*> versions) {
+    std::vector<SoftVersionInfo> list;
     int id = 1;
     for (const char* v : versions)
         list.push_back({"conf" + std::to_string(id), "name" + std::to_string(id), v, id++});
@@ -63,7 +63,7 @@ std::vector<__TagSoftVersionInfo> List(std::initializer_list<const char*> versio
 
 TEST(SelectNewest, PicksGreatestAndKeepsEarlierOnEquality) {
     struct Case {
-        std::vector<__TagSoftVersionInfo> list;
+        std::vector<SoftVersionInfo> list;
         int expectedId;
     };
     const Case cases[] = {
@@ -73,7 +73,7 @@ TEST(SelectNewest, PicksGreatestAndKeepsEarlierOnEquality) {
         {List({"0.0.5", "0.0.1"}), 2},
     };
     for (const Case& c : cases) {
-        __TagSoftVersionInfo record;
+        SoftVersionInfo record;
         SelectNewestVersion(c.list, record);
         EXPECT_EQ(record.versionDetailId, c.expectedId);
         const auto& chosen = c.list[static_cast<size_t>(c.expectedId - 1)];

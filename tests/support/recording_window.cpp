@@ -10,7 +10,7 @@ void RecordingWindow::EnableJobButtons(bool enable) {
     m_buttons.push_back(enable);
 }
 
-int RecordingWindow::PopupBox(const __TagPopupBoxInfo& info) {
+int RecordingWindow::PopupBox(const PopupBoxInfo& info) {
     std::lock_guard lock(m_mutex);
     m_popups.push_back(info);
     return m_popupAnswer;
@@ -36,7 +36,7 @@ std::vector<RecordingWindow::Status> RecordingWindow::statuses() const {
     return m_statuses;
 }
 
-std::vector<__TagPopupBoxInfo> RecordingWindow::popups() const {
+std::vector<PopupBoxInfo> RecordingWindow::popups() const {
     std::lock_guard lock(m_mutex);
     return m_popups;
 }

@@ -18,13 +18,13 @@ public:
 
     void ShowStatus(const std::string& text, bool popup) override;
     void EnableJobButtons(bool enable) override;
-    int PopupBox(const __TagPopupBoxInfo& info) override;
+    int PopupBox(const PopupBoxInfo& info) override;
     void SetProgressRange(int lower, int upper) override;
     void SetProgressPos(int pos) override;
     void StartProgressTimer(int intervalMs) override;
 
     std::vector<Status> statuses() const;
-    std::vector<__TagPopupBoxInfo> popups() const;
+    std::vector<PopupBoxInfo> popups() const;
     std::vector<bool> buttonStates() const;
     std::pair<int, int> progressRange() const;
     int progressPos() const;
@@ -36,7 +36,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Status> m_statuses;
-    std::vector<__TagPopupBoxInfo> m_popups;
+    std::vector<PopupBoxInfo> m_popups;
     std::vector<bool> m_buttons;
     std::pair<int, int> m_range{0, 100};
     std::vector<int> m_timerStarts;

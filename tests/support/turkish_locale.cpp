@@ -40,13 +40,6 @@ const std::string& GeneratedLocaleFolder(std::string& reason) {
 
 } // namespace
 
-// Under LOCPATH, the C library's newlocale() never frees its list of locale folders. A library that calls it
-// from its initialiser while this locale is set (p11-kit, loaded with libcurl at the first download) then
-// leaks that list, and the leak check of the sanitizer builds would fail the test for the C library's fault.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
-}
-
 TurkishLocale::TurkishLocale() {
     if (std::setlocale(LC_ALL, kName) != nullptr) {
         m_available = true;
@@ -55,13 +48,15 @@ TurkishLocale::TurkishLocale() {
     const std::string& folder = GeneratedLocaleFolder(m_reason);
     if (folder.empty())
         return;
+    // Only for loading it: with the variable set, every later newlocale() of a library leaks its copy of the
+    // search path.
     setenv("LOCPATH", folder.c_str(), 1);
     m_available = std::setlocale(LC_ALL, kName) != nullptr;
+    unsetenv("LOCPATH");
     if (!m_available)
         m_reason = "the generated locale in " + folder + " was not accepted";
 }
 
 TurkishLocale::~TurkishLocale() {
     std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
 }

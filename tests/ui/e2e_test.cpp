@@ -25,17 +25,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // The real window with its program folder in a scratch folder.
-class ToolInFolder : public CTORVAN_FIRMWARE_UPDATE_TOOLDlg {
-public:
-    explicit ToolInFolder(std::string folder) : m_folder(std::move(folder)) {}
-    ~ToolInFolder() override { StopJob(); }
-
-protected:
-    std::string ProgramFolder() override { return m_folder; }
-    std::string SystemLanguage() override { return "en"; }
-
-private:
-    std::string m_folder;
+struct ToolInFolder {
+    explicit ToolInFolder(const std::string& folder) {
+        dlg.m_context.m_hooks.programFolder = [folder] { return folder; };
+        dlg.m_context.m_hooks.systemLanguage = [] { return std::string("en"); };
+    }
+    CTORVAN_FIRMWARE_UPDATE_TOOLDlg* operator->() { return &dlg; }
+    CTORVAN_FIRMWARE_UPDATE_TOOLDlg dlg;
 };
 
 struct ToolInTestbed : ::testing::Test {
@@ -60,31 +56,31 @@ TEST_F(ToolInTestbed, NoDeviceTellsAndGivesTheButtonsBack) {
     std::vector<std::string> texts;
     AnswerEveryPopup popups([&](PopupBox& box) { texts.push_back(box.m_info.strText); });
     ToolInFolder w(folder.path());
-    w.OnInitDialog();
-    w.show();
+    w->OnInitDialog();
+    w->show();
     const std::size_t atStart = texts.size();
-    w.m_btnProgram->click();
+    w->m_btnProgram->click();
     ASSERT_GT(texts.size(), atStart);
-    const std::string noDevice = w.GetLangText("ProgramInfo", "Info_NoDevice");
+    const std::string noDevice = w->m_context.GetLangText("ProgramInfo", "Info_NoDevice");
     EXPECT_EQ(texts.back(), noDevice);
-    EXPECT_EQ(w.m_editStatus->toPlainText().toStdString(), noDevice);
-    EXPECT_TRUE(w.m_btnProgram->isEnabled());
-    EXPECT_TRUE(w.m_btnUpdate->isEnabled());
-    EXPECT_EQ(w.m_btnProgram->CurrentPicture(), CGdipButton::Picture::Normal);
-    EXPECT_EQ(w.m_bJobRunning.load(), 0);
+    EXPECT_EQ(w->m_editStatus->toPlainText().toStdString(), noDevice);
+    EXPECT_TRUE(w->m_btnProgram->isEnabled());
+    EXPECT_TRUE(w->m_btnUpdate->isEnabled());
+    EXPECT_EQ(w->m_btnProgram->CurrentPicture(), CGdipButton::Picture::Normal);
+    EXPECT_EQ(w->m_context.m_bJobRunning.load(), 0);
 }
 
 TEST_F(ToolInTestbed, APluggedDeviceIsFoundWithoutAnyPress) {
     std::vector<std::string> texts;
     AnswerEveryPopup popups([&](PopupBox& box) { texts.push_back(box.m_info.strText); });
     ToolInFolder w(folder.path());
-    w.OnInitDialog();
-    EXPECT_EQ(w.GetComPort(), "");
+    w->OnInitDialog();
+    EXPECT_EQ(w->m_context.GetComPort(), "");
     const std::string usb = bed->AddUsbDevice("1-1", "0483", "6667", "A", "Nira Virtual Port");
     bed->AddTty("ttyACM3", usb);
-    EXPECT_TRUE(WaitUntil([&] { return w.GetComPort() == "/dev/ttyACM3"; }));
+    EXPECT_TRUE(WaitUntil([&] { return w->m_context.GetComPort() == "/dev/ttyACM3"; }));
     bed->Remove(usb);
-    EXPECT_TRUE(WaitUntil([&] { return w.GetComPort().empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return w->m_context.GetComPort().empty(); }));
 }
 
 } // namespace

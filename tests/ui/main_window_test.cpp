@@ -12,12 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
 
 std::string StatusText(TestWindow& w) {
-    return w.m_editStatus->toPlainText().toStdString();
+    return w->m_editStatus->toPlainText().toStdString();
 }
 
 void Send(QWidget* to, QEvent::Type type, QPoint global, Qt::MouseButtons held) {
@@ -34,37 +35,39 @@ TEST(MainWindow, PlacesEveryControlAndTakesItsTextsFromTheLanguageFile) {
     for (const Case& c : {Case{"en", "idle_en"}, Case{"cn", "idle_cn"}}) {
         SCOPED_TRACE(c.language);
         TestWindow w(c.language);
-        w.OnInitDialog();
-        w.show();
-        EXPECT_EQ(w.size(), QSize(800, 600));
-        EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
-        EXPECT_EQ(w.m_staticTitle->geometry(), QRect(35, 45, 730, 40));
-        EXPECT_EQ(w.m_btnProgram->geometry(), QRect(32, 220, 338, 157));
-        EXPECT_EQ(w.m_btnUpdate->geometry(), QRect(420, 212, 338, 63));
-        EXPECT_EQ(w.m_btnExit->geometry(), QRect(420, 320, 338, 63));
-        EXPECT_EQ(w.m_progress->geometry(), QRect(32, 460, 770, 40));
-        EXPECT_EQ(w.m_editStatus->geometry(), QRect(32, 520, 725, 80));
+        w->OnInitDialog();
+        w->show();
+        EXPECT_EQ(w->size(), QSize(800, 600));
+        EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(w->m_staticTitle->geometry(), QRect(35, 45, 730, 40));
+        EXPECT_EQ(w->m_btnProgram->geometry(), QRect(32, 220, 338, 157));
+        EXPECT_EQ(w->m_btnUpdate->geometry(), QRect(420, 212, 338, 63));
+        EXPECT_EQ(w->m_btnExit->geometry(), QRect(420, 320, 338, 63));
+        EXPECT_EQ(w->m_progress->geometry(), QRect(32, 460, 770, 40));
+        EXPECT_EQ(w->m_editStatus->geometry(), QRect(32, 520, 725, 80));
 
-        const std::string title = w.GetLangText("GUI", "app_FirmwareUpdateTool");
-        const std::string version = w.m_strToolVersion;
-        EXPECT_EQ(w.windowTitle().toStdString(), title + "(" + version + ")");
-        EXPECT_EQ(w.m_staticTitle->text().toStdString(), title + "(" + version + ")");
-        EXPECT_EQ(w.m_btnProgram->text().toStdString(), w.GetLangText("GUI", "button_ProgramFirmware"));
-        EXPECT_EQ(w.m_btnUpdate->text().toStdString(), w.GetLangText("GUI", "button_NewVersionQuery"));
-        EXPECT_EQ(w.m_btnExit->text().toStdString(), w.GetLangText("GUI", "button_Exit"));
+        const std::string title = w.context.GetLangText("GUI", "app_FirmwareUpdateTool");
+        const std::string version = w.context.m_strToolVersion;
+        EXPECT_EQ(w->windowTitle().toStdString(), title + "(" + version + ")");
+        EXPECT_EQ(w->m_staticTitle->text().toStdString(), title + "(" + version + ")");
+        EXPECT_EQ(w->m_btnProgram->text().toStdString(),
+                  w.context.GetLangText("GUI", "button_ProgramFirmware"));
+        EXPECT_EQ(w->m_btnUpdate->text().toStdString(),
+                  w.context.GetLangText("GUI", "button_NewVersionQuery"));
+        EXPECT_EQ(w->m_btnExit->text().toStdString(), w.context.GetLangText("GUI", "button_Exit"));
         if (std::string(c.language) == "cn") {
             // The Chinese file is a different file: its texts are not the English ones.
-            EXPECT_NE(w.m_btnExit->text(), QStringLiteral("Exit"));
+            EXPECT_NE(w->m_btnExit->text(), QStringLiteral("Exit"));
             EXPECT_TRUE(std::any_of(title.begin(), title.end(), [](char ch) { return ch & 0x80; }));
         } else {
-            EXPECT_EQ(w.m_btnExit->text(), QStringLiteral("Exit"));
+            EXPECT_EQ(w->m_btnExit->text(), QStringLiteral("Exit"));
         }
         EXPECT_NE(StatusText(w).find(version), std::string::npos) << "the version line is in the status box";
-        EXPECT_EQ(w.m_progress->GetPos(), 0);
+        EXPECT_EQ(w->m_progress->GetPos(), 0);
         // At start the device search ran once and, finding nothing, the driver installation was tried.
         EXPECT_EQ(w.discoveries, 1);
         EXPECT_EQ(w.installs, 1);
-        SaveScreenshot(w.grab().toImage(), c.screenshot);
+        SaveScreenshot(w->grab().toImage(), c.screenshot);
     }
 }
 
@@ -73,18 +76,18 @@ TEST(MainWindow, ReportsALogFileThatCannotBeCreated) {
     w.logCreated = false;
     std::string shown;
     AnswerNextPopup(1, [&](PopupBox& box) { shown = box.m_info.strText; });
-    w.OnInitDialog();
-    EXPECT_EQ(shown, w.GetLangText("ProgramInfo", "Info_CreateLogFileError"));
+    w->OnInitDialog();
+    EXPECT_EQ(shown, w.context.GetLangText("ProgramInfo", "Info_CreateLogFileError"));
     EXPECT_EQ(StatusText(w), shown);
 }
 
 TEST(MainWindow, StatusBoxShowsLightTextOnBlackThoughDisabled) {
     TestWindow w;
-    w.OnInitDialog();
-    w.show();
-    EXPECT_FALSE(w.m_editStatus->isEnabled());
+    w->OnInitDialog();
+    w->show();
+    EXPECT_FALSE(w->m_editStatus->isEnabled());
     ASSERT_FALSE(StatusText(w).empty());
-    const QImage shot = w.m_editStatus->grab().toImage();
+    const QImage shot = w->m_editStatus->grab().toImage();
     int brightest = 0;
     for (int y = 0; y < shot.height(); ++y) {
         for (int x = 0; x < shot.width(); ++x)
@@ -97,10 +100,10 @@ TEST(MainWindow, StatusBoxShowsLightTextOnBlackThoughDisabled) {
 
 TEST(MainWindow, DisabledLookAndItsReturn) {
     TestWindow w;
-    w.OnInitDialog();
-    w.show();
-    w.EnableJobButtons(false);
-    for (CGdipButton* b : {w.m_btnProgram, w.m_btnUpdate}) {
+    w->OnInitDialog();
+    w->show();
+    w->EnableJobButtons(false);
+    for (CGdipButton* b : {w->m_btnProgram, w->m_btnUpdate}) {
         EXPECT_FALSE(b->isEnabled());
         EXPECT_EQ(b->CurrentPicture(), CGdipButton::Picture::Disabled);
         EXPECT_EQ(b->CurrentCaptionColor(), QColor(128, 128, 128));
@@ -108,12 +111,12 @@ TEST(MainWindow, DisabledLookAndItsReturn) {
         const QRgb c = shot.pixel(12, b->height() / 2);
         EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) << "grey picture";
     }
-    EXPECT_TRUE(w.m_btnExit->isEnabled());
-    EXPECT_EQ(w.m_btnExit->CurrentPicture(), CGdipButton::Picture::Normal);
-    SaveScreenshot(w.grab().toImage(), "buttons_disabled");
+    EXPECT_TRUE(w->m_btnExit->isEnabled());
+    EXPECT_EQ(w->m_btnExit->CurrentPicture(), CGdipButton::Picture::Normal);
+    SaveScreenshot(w->grab().toImage(), "buttons_disabled");
 
-    w.EnableJobButtons(true);
-    for (CGdipButton* b : {w.m_btnProgram, w.m_btnUpdate, w.m_btnExit}) {
+    w->EnableJobButtons(true);
+    for (CGdipButton* b : {w->m_btnProgram, w->m_btnUpdate, w->m_btnExit}) {
         EXPECT_TRUE(b->isEnabled());
         EXPECT_EQ(b->CurrentPicture(), CGdipButton::Picture::Normal);
         EXPECT_EQ(b->CurrentCaptionColor(), QColor(200, 200, 200));
@@ -141,32 +144,32 @@ TEST(MainWindow, TimerShowsHundredsWithinTheRangeAndEndsTheJob) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestWindow w;
-        w.OnInitDialog();
-        w.EnableJobButtons(false);
-        w.SetProgressRange(0, c.upper);
-        w.m_timer.start(1000);
-        w.m_nProgressCount = static_cast<std::int32_t>(c.count);
-        w.m_bJobRunning = c.running;
-        w.OnTimer();
-        EXPECT_EQ(w.m_progress->GetPos(), c.pos);
-        EXPECT_EQ(w.m_timer.isActive(), c.timerRuns);
-        EXPECT_EQ(w.m_btnProgram->isEnabled(), c.buttonsEnabled);
-        EXPECT_EQ(w.m_btnUpdate->isEnabled(), c.buttonsEnabled);
-        w.m_timer.stop();
+        w->OnInitDialog();
+        w->EnableJobButtons(false);
+        w->SetProgressRange(0, c.upper);
+        w->m_timer.start(1000);
+        w.context.m_nProgressCount = static_cast<std::int32_t>(c.count);
+        w.context.m_bJobRunning = c.running;
+        w->OnTimer();
+        EXPECT_EQ(w->m_progress->GetPos(), c.pos);
+        EXPECT_EQ(w->m_timer.isActive(), c.timerRuns);
+        EXPECT_EQ(w->m_btnProgram->isEnabled(), c.buttonsEnabled);
+        EXPECT_EQ(w->m_btnUpdate->isEnabled(), c.buttonsEnabled);
+        w->m_timer.stop();
     }
 }
 
 TEST(MainWindow, KeepsOnlyTheLastStatusFromAnyThread) {
     TestWindow w;
-    w.OnInitDialog();
-    w.ShowStatus("first", false);
-    w.ShowStatus("second", false);
+    w->OnInitDialog();
+    w->ShowStatus("first", false);
+    w->ShowStatus("second", false);
     EXPECT_EQ(StatusText(w), "second");
 
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        w.ShowStatus("from the worker, first", false);
-        w.ShowStatus("from the worker, second", false);
+        w->ShowStatus("from the worker, first", false);
+        w->ShowStatus("from the worker, second", false);
         done = true;
     });
     EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
@@ -176,21 +179,21 @@ TEST(MainWindow, KeepsOnlyTheLastStatusFromAnyThread) {
 
 TEST(MainWindow, PopupFromAWorkerHoldsTheWorkerUntilClosed) {
     TestWindow w;
-    w.OnInitDialog();
-    w.show();
+    w->OnInitDialog();
+    w->show();
     std::atomic<bool> returned{false};
     bool heldWhileShown = false;
-    __TagPopupBoxInfo shown;
+    PopupBoxInfo shown;
     bool onWindowThread = false;
     AnswerNextPopup(1, [&](PopupBox& box) {
         // The box runs on the window's thread; the worker is still inside its call.
         QTest::qWait(50);
         heldWhileShown = !returned.load();
         shown = box.m_info;
-        onWindowThread = box.thread() == w.thread();
+        onWindowThread = box.thread() == w->thread();
     });
     std::thread worker([&] {
-        w.ShowStatus("Line one\\nLine two", true);
+        w->ShowStatus("Line one\\nLine two", true);
         returned = true;
     });
     EXPECT_TRUE(WaitUntil([&] { return returned.load(); }));
@@ -199,17 +202,17 @@ TEST(MainWindow, PopupFromAWorkerHoldsTheWorkerUntilClosed) {
     EXPECT_TRUE(onWindowThread);
     EXPECT_EQ(shown.nType, 1);
     EXPECT_EQ(shown.strText, "Line one\nLine two");
-    EXPECT_EQ(shown.strTitle, w.GetLangText("GUI", "app_FirmwareUpdateTool"));
-    EXPECT_EQ(shown.strOK, w.GetLangText("GUI", "button_OK"));
+    EXPECT_EQ(shown.strTitle, w.context.GetLangText("GUI", "app_FirmwareUpdateTool"));
+    EXPECT_EQ(shown.strOK, w.context.GetLangText("GUI", "button_OK"));
     EXPECT_EQ(StatusText(w), "Line one\\nLine two");
 }
 
 TEST(MainWindow, RefusesMessageBoxesOfUnknownType) {
     TestWindow w;
-    w.OnInitDialog();
-    __TagPopupBoxInfo info;
+    w->OnInitDialog();
+    PopupBoxInfo info;
     info.nType = 3;
-    EXPECT_EQ(w.PopupBox(info), 2);
+    EXPECT_EQ(w->PopupBox(info), 2);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -221,26 +224,26 @@ TEST(MainWindow, ExitQuestionFromEscapeExitAndCloseRequest) {
         bool ends;
     };
     const Case cases[] = {
-        {"Escape, Cancel", [](TestWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }, 2, false},
-        {"Escape, Escape", [](TestWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }, 0, false},
-        {"Exit button, OK", [](TestWindow& w) { w.m_btnExit->click(); }, 1, true},
-        {"close request, OK", [](TestWindow& w) { w.close(); }, 1, true},
-        {"close request, Cancel", [](TestWindow& w) { w.close(); }, 2, false},
+        {"Escape, Cancel", [](TestWindow& w) { QTest::keyClick(&w.dlg, Qt::Key_Escape); }, 2, false},
+        {"Escape, Escape", [](TestWindow& w) { QTest::keyClick(&w.dlg, Qt::Key_Escape); }, 0, false},
+        {"Exit button, OK", [](TestWindow& w) { w->m_btnExit->click(); }, 1, true},
+        {"close request, OK", [](TestWindow& w) { w->close(); }, 1, true},
+        {"close request, Cancel", [](TestWindow& w) { w->close(); }, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestWindow w;
-        w.OnInitDialog();
-        w.setResult(0);
-        w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w->OnInitDialog();
+        w->setResult(0);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.dlg));
         std::string question;
         AnswerNextPopup(c.answer, [&](PopupBox& box) { question = box.m_info.strText; });
         c.ask(w);
         EXPECT_TRUE(WaitUntil([&] { return !question.empty(); }));
-        EXPECT_EQ(question, w.GetLangText("GUI", "tip_ConfirmExit"));
-        EXPECT_EQ(w.isVisible(), !c.ends);
-        EXPECT_EQ(w.result(), c.ends ? 2 : 0);
+        EXPECT_EQ(question, w.context.GetLangText("GUI", "tip_ConfirmExit"));
+        EXPECT_EQ(w->isVisible(), !c.ends);
+        EXPECT_EQ(w->result(), c.ends ? 2 : 0);
     }
 }
 
@@ -248,12 +251,12 @@ TEST(MainWindow, ExitWhileAJobRunsStopsAndWaitsForIt) {
     TestWindow w;
     std::atomic<bool> jobEnded{false};
     std::atomic<int> statusesAfterStop{0};
-    w.discover = [](TestWindow& self) {
+    w.discover = [](CSystemContext& self) {
         self.SetComPort("/dev/ttyACM0");
         self.m_bDeviceSeen = 1;
         return 1;
     };
-    w.job = [&](TestWindow& self) {
+    w.job = [&](CSystemContext& self) {
         // A job that reports as often as it can until it is asked to stop.
         while (!self.m_bStopRequested.load())
             self.ShowStatus("working", false);
@@ -263,42 +266,42 @@ TEST(MainWindow, ExitWhileAJobRunsStopsAndWaitsForIt) {
         self.m_bJobRunning = 0;
         jobEnded = true;
     };
-    w.OnInitDialog();
-    w.show();
-    w.m_btnProgram->click();
-    EXPECT_EQ(w.m_bJobRunning.load(), 1);
+    w->OnInitDialog();
+    w->show();
+    w->m_btnProgram->click();
+    EXPECT_EQ(w.context.m_bJobRunning.load(), 1);
     EXPECT_TRUE(WaitUntil([&] { return StatusText(w) == "working"; }));
     AnswerNextPopup(1);
-    w.m_btnExit->click();
+    w->m_btnExit->click();
     EXPECT_TRUE(jobEnded.load()) << "the window waited for the job";
     EXPECT_EQ(statusesAfterStop.load(), 1);
     EXPECT_EQ(StatusText(w), "working") << "nothing the job said after the stop reached the window";
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(MainWindow, ProgrammingWithoutDeviceTellsAndGivesTheButtonsBack) {
     TestWindow w;
-    w.OnInitDialog();
-    w.show();
+    w->OnInitDialog();
+    w->show();
     std::vector<std::string> seen;
     std::string popupText;
     bool disabledWhileAsking = false;
     AnswerNextPopup(1, [&](PopupBox& box) {
         popupText = box.m_info.strText;
-        disabledWhileAsking = !w.m_btnProgram->isEnabled() && !w.m_btnUpdate->isEnabled();
-        SaveScreenshot(GrabWithPopup(w, &box), "no_device_en");
+        disabledWhileAsking = !w->m_btnProgram->isEnabled() && !w->m_btnUpdate->isEnabled();
+        SaveScreenshot(GrabWithPopup(w.dlg, &box), "no_device_en");
     });
     const int installsBefore = w.installs;
-    w.m_btnProgram->click();
-    EXPECT_EQ(popupText, w.GetLangText("ProgramInfo", "Info_NoDevice"));
+    w->m_btnProgram->click();
+    EXPECT_EQ(popupText, w.context.GetLangText("ProgramInfo", "Info_NoDevice"));
     EXPECT_EQ(StatusText(w), popupText);
     EXPECT_TRUE(disabledWhileAsking);
     EXPECT_EQ(w.installs, installsBefore + 1) << "the driver installation was tried";
-    EXPECT_EQ(w.m_bJobRunning.load(), 0);
-    EXPECT_FALSE(w.m_timer.isActive());
-    EXPECT_TRUE(w.m_btnProgram->isEnabled());
-    EXPECT_EQ(w.m_btnProgram->CurrentPicture(), CGdipButton::Picture::Normal);
+    EXPECT_EQ(w.context.m_bJobRunning.load(), 0);
+    EXPECT_FALSE(w->m_timer.isActive());
+    EXPECT_TRUE(w->m_btnProgram->isEnabled());
+    EXPECT_EQ(w->m_btnProgram->CurrentPicture(), CGdipButton::Picture::Normal);
 }
 
 TEST(MainWindow, ProgrammingRunsTheJobAndEndsAtTheNextTick) {
@@ -307,13 +310,13 @@ TEST(MainWindow, ProgrammingRunsTheJobAndEndsAtTheNextTick) {
         TestWindow w(language);
         std::atomic<bool> release{false};
         std::vector<std::string> statuses;
-        w.discover = [](TestWindow& self) {
+        w.discover = [](CSystemContext& self) {
             self.SetComPort("/dev/ttyACM0");
             self.m_bDeviceSeen = 1;
             return 1;
         };
-        w.job = [&](TestWindow& self) {
-            self.SetProgressRange(0, 10);
+        w.job = [&](CSystemContext& self) {
+            self.Window()->SetProgressRange(0, 10);
             self.m_nProgressCount = 500;
             self.ShowStatus(self.GetLangText("ProgramInfo", "Info_FirmwareUpdating"), false);
             while (!release.load() && !self.m_bStopRequested.load())
@@ -321,126 +324,127 @@ TEST(MainWindow, ProgrammingRunsTheJobAndEndsAtTheNextTick) {
             self.ShowStatus(self.GetLangText("ProgramInfo", "Info_FirmwareUpdateSuccess"), true);
             self.m_bJobRunning = 0;
         };
-        w.OnInitDialog();
-        w.show();
-        w.m_btnProgram->click();
-        EXPECT_EQ(w.m_timer.interval(), 1000);
-        EXPECT_TRUE(w.m_timer.isActive());
+        w->OnInitDialog();
+        w->show();
+        w->m_btnProgram->click();
+        EXPECT_EQ(w->m_timer.interval(), 1000);
+        EXPECT_TRUE(w->m_timer.isActive());
         EXPECT_TRUE(WaitUntil(
-            [&] { return StatusText(w) == w.GetLangText("ProgramInfo", "Info_FirmwareUpdating"); }));
-        w.OnTimer();
-        EXPECT_EQ(w.m_progress->GetPos(), 5);
-        EXPECT_FALSE(w.m_btnProgram->isEnabled());
-        SaveScreenshot(w.grab().toImage(), QStringLiteral("running_%1").arg(language));
+            [&] { return StatusText(w) == w.context.GetLangText("ProgramInfo", "Info_FirmwareUpdating"); }));
+        w->OnTimer();
+        EXPECT_EQ(w->m_progress->GetPos(), 5);
+        EXPECT_FALSE(w->m_btnProgram->isEnabled());
+        SaveScreenshot(w->grab().toImage(), QStringLiteral("running_%1").arg(language));
 
         std::string success;
         AnswerNextPopup(1, [&](PopupBox& box) {
             success = box.m_info.strText;
-            SaveScreenshot(GrabWithPopup(w, &box), QStringLiteral("success_%1").arg(language));
+            SaveScreenshot(GrabWithPopup(w.dlg, &box), QStringLiteral("success_%1").arg(language));
         });
         release = true;
-        EXPECT_TRUE(WaitUntil([&] { return w.m_bJobRunning.load() == 0; }));
-        EXPECT_EQ(success, w.GetLangText("ProgramInfo", "Info_FirmwareUpdateSuccess"));
-        EXPECT_FALSE(w.m_btnProgram->isEnabled()) << "the buttons wait for the timer";
-        w.OnTimer();
-        EXPECT_TRUE(w.m_btnProgram->isEnabled());
-        EXPECT_TRUE(w.m_btnUpdate->isEnabled());
-        EXPECT_EQ(w.m_progress->GetPos(), 0);
-        EXPECT_FALSE(w.m_timer.isActive());
+        EXPECT_TRUE(WaitUntil([&] { return w.context.m_bJobRunning.load() == 0; }));
+        EXPECT_EQ(success, w.context.GetLangText("ProgramInfo", "Info_FirmwareUpdateSuccess"));
+        EXPECT_FALSE(w->m_btnProgram->isEnabled()) << "the buttons wait for the timer";
+        w->OnTimer();
+        EXPECT_TRUE(w->m_btnProgram->isEnabled());
+        EXPECT_TRUE(w->m_btnUpdate->isEnabled());
+        EXPECT_EQ(w->m_progress->GetPos(), 0);
+        EXPECT_FALSE(w->m_timer.isActive());
 
         std::string question;
         AnswerNextPopup(2, [&](PopupBox& box) {
             question = box.m_info.strText;
-            SaveScreenshot(GrabWithPopup(w, &box), QStringLiteral("exit_question_%1").arg(language));
+            SaveScreenshot(GrabWithPopup(w.dlg, &box), QStringLiteral("exit_question_%1").arg(language));
         });
-        QTest::keyClick(&w, Qt::Key_Escape);
+        QTest::keyClick(&w.dlg, Qt::Key_Escape);
         EXPECT_FALSE(question.empty());
     }
 }
 
 TEST(MainWindow, UpdateButtonRunsTheUpdateWorker) {
     TestWindow w;
-    w.OnInitDialog();
-    w.show();
-    w.m_bToolIsNewest = 1;
-    w.m_nFirmwareFailure = 8;
+    w->OnInitDialog();
+    w->show();
+    w.context.m_bToolIsNewest = 1;
+    w.context.m_nFirmwareFailure = 8;
     // The real worker, on a machine without a network connection.
-    w.m_systemCalls.isConnected = [] { return false; };
+    w.context.m_systemCalls.isConnected = [] { return false; };
     std::string told;
     bool buttonsDisabledMeanwhile = false;
     AnswerNextPopup(1, [&](PopupBox& box) {
         told = box.m_info.strText;
-        buttonsDisabledMeanwhile = !w.m_btnProgram->isEnabled() && !w.m_btnUpdate->isEnabled();
+        buttonsDisabledMeanwhile = !w->m_btnProgram->isEnabled() && !w->m_btnUpdate->isEnabled();
     });
-    w.m_btnUpdate->click();
-    EXPECT_EQ(w.m_bToolIsNewest, 0);
-    EXPECT_EQ(w.m_nFirmwareFailure, 0);
-    EXPECT_FALSE(w.m_timer.isActive()) << "the update asks for the timer itself";
-    EXPECT_TRUE(WaitUntil([&] { return w.m_btnUpdate->isEnabled(); }));
-    EXPECT_EQ(told, w.GetLangText("WebInfo", "Info_NetworkNotConnected"));
+    w->m_btnUpdate->click();
+    EXPECT_EQ(w.context.m_bToolIsNewest, 0);
+    EXPECT_EQ(w.context.m_nFirmwareFailure, 0);
+    EXPECT_FALSE(w->m_timer.isActive()) << "the update asks for the timer itself";
+    EXPECT_TRUE(WaitUntil([&] { return w->m_btnUpdate->isEnabled(); }));
+    EXPECT_EQ(told, w.context.GetLangText("WebInfo", "Info_NetworkNotConnected"));
     EXPECT_TRUE(buttonsDisabledMeanwhile);
-    EXPECT_TRUE(w.m_btnProgram->isEnabled());
+    EXPECT_TRUE(w->m_btnProgram->isEnabled());
 }
 
 TEST(MainWindow, WorkerAsksForTheTimer) {
     TestWindow w;
-    w.OnInitDialog();
-    w.updateJob = [](TestWindow& self) {
+    w->OnInitDialog();
+    w.updateJob = [](CSystemContext& self) {
         self.m_bJobRunning = 1;
-        self.StartProgressTimer(200);
+        self.Window()->StartProgressTimer(200);
         self.m_bJobRunning = 0;
     };
-    w.m_btnUpdate->click();
-    EXPECT_TRUE(WaitUntil([&] { return w.m_timer.isActive() || w.m_btnUpdate->isEnabled(); }));
-    EXPECT_EQ(w.m_timer.interval(), 200);
+    w->m_btnUpdate->click();
+    EXPECT_TRUE(WaitUntil([&] { return w->m_timer.isActive() || w->m_btnUpdate->isEnabled(); }));
+    EXPECT_EQ(w->m_timer.interval(), 200);
     // Its first tick after the job sees the flag down and gives the buttons back.
-    EXPECT_TRUE(WaitUntil([&] { return w.m_btnUpdate->isEnabled() && !w.m_timer.isActive(); }));
+    EXPECT_TRUE(WaitUntil([&] { return w->m_btnUpdate->isEnabled() && !w->m_timer.isActive(); }));
 }
 
 TEST(MainWindow, DragsByTheBackgroundOnly) {
     TestWindow w;
-    w.OnInitDialog();
-    w.show();
-    const QPoint start = w.pos();
+    w->OnInitDialog();
+    w->show();
+    const QPoint start = w->pos();
     // The title text lets presses through to the window, as the background does.
     for (QPoint local : {QPoint(10, 150), QPoint(400, 60)}) {
-        const QPoint from = w.mapToGlobal(local);
-        const QPoint before = w.pos();
-        Send(&w, QEvent::MouseButtonPress, from, Qt::LeftButton);
-        Send(&w, QEvent::MouseMove, from + QPoint(7, 3), Qt::LeftButton);
-        Send(&w, QEvent::MouseMove, from + QPoint(37, -17), Qt::LeftButton);
-        Send(&w, QEvent::MouseButtonRelease, from + QPoint(37, -17), Qt::NoButton);
-        EXPECT_EQ(w.pos(), before + QPoint(37, -17));
+        const QPoint from = w->mapToGlobal(local);
+        const QPoint before = w->pos();
+        Send(&w.dlg, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Send(&w.dlg, QEvent::MouseMove, from + QPoint(7, 3), Qt::LeftButton);
+        Send(&w.dlg, QEvent::MouseMove, from + QPoint(37, -17), Qt::LeftButton);
+        Send(&w.dlg, QEvent::MouseButtonRelease, from + QPoint(37, -17), Qt::NoButton);
+        EXPECT_EQ(w->pos(), before + QPoint(37, -17));
         // After the release, moving the mouse moves nothing.
-        Send(&w, QEvent::MouseMove, from + QPoint(90, 90), Qt::NoButton);
-        EXPECT_EQ(w.pos(), before + QPoint(37, -17));
+        Send(&w.dlg, QEvent::MouseMove, from + QPoint(90, 90), Qt::NoButton);
+        EXPECT_EQ(w->pos(), before + QPoint(37, -17));
     }
-    EXPECT_EQ(w.pos(), start + QPoint(74, -34));
+    EXPECT_EQ(w->pos(), start + QPoint(74, -34));
 
-    const QPoint before = w.pos();
-    const QPoint onButton = w.m_btnUpdate->mapToGlobal(QPoint(20, 20));
-    Send(w.m_btnUpdate, QEvent::MouseButtonPress, onButton, Qt::LeftButton);
-    Send(w.m_btnUpdate, QEvent::MouseMove, onButton + QPoint(50, 50), Qt::LeftButton);
-    Send(w.m_btnUpdate, QEvent::MouseButtonRelease, onButton + QPoint(50, 50), Qt::NoButton);
-    EXPECT_EQ(w.pos(), before);
+    const QPoint before = w->pos();
+    const QPoint onButton = w->m_btnUpdate->mapToGlobal(QPoint(20, 20));
+    Send(w->m_btnUpdate, QEvent::MouseButtonPress, onButton, Qt::LeftButton);
+    Send(w->m_btnUpdate, QEvent::MouseMove, onButton + QPoint(50, 50), Qt::LeftButton);
+    Send(w->m_btnUpdate, QEvent::MouseButtonRelease, onButton + QPoint(50, 50), Qt::NoButton);
+    EXPECT_EQ(w->pos(), before);
 }
 
 // An update gives the buttons back before its worker has ended: it still clears the job flag and reads its
-// results afterwards. A job started meanwhile must not lose its flag or the old job its results.
-TEST(MainWindow, ANewJobStartsOnlyAfterThePreviousWorkerHasEnded) {
+// results afterwards. A job asked for meanwhile does not start (nor touch the flag or the results); once the
+// worker has ended, it does.
+TEST(MainWindow, ANewJobStartsOnlyWhenThePreviousWorkerHasEnded) {
     for (const bool programNext : {true, false}) {
         SCOPED_TRACE(programNext ? "program button" : "update button");
         TestWindow w;
-        w.discover = [](TestWindow& self) {
+        w.discover = [](CSystemContext& self) {
             self.SetComPort("/dev/ttyACM0");
             self.m_bDeviceSeen = 1;
             return 1;
         };
         std::atomic<bool> finish{false};
         std::atomic<int> failureSeenAtEnd{-1};
-        std::atomic<int> runs{0};
-        w.updateJob = [&](TestWindow& self) {
-            if (runs++ > 0)
+        std::atomic<int> updates{0};
+        w.updateJob = [&](CSystemContext& self) {
+            if (updates++ > 0)
                 return;
             self.m_bJobRunning = 1;
             self.m_nFirmwareFailure = 8;
@@ -452,60 +456,90 @@ TEST(MainWindow, ANewJobStartsOnlyAfterThePreviousWorkerHasEnded) {
         };
         std::atomic<int> flagAtProgramStart{-1};
         std::atomic<bool> programEnd{false};
-        w.job = [&](TestWindow& self) {
+        w.job = [&](CSystemContext& self) {
             flagAtProgramStart = self.m_bJobRunning.load();
             while (!programEnd.load() && !self.m_bStopRequested.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             self.m_bJobRunning = 0;
         };
-        w.OnInitDialog();
-        w.show();
-        w.m_btnUpdate->click();
-        ASSERT_TRUE(WaitUntil([&] { return w.m_btnProgram->isEnabled(); }));
-        // The old worker finishes while the button's handler runs.
-        std::thread finisher([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            finish = true;
-        });
-        (programNext ? w.m_btnProgram : w.m_btnUpdate)->click();
-        finisher.join();
-        EXPECT_TRUE(WaitUntil([&] { return failureSeenAtEnd.load() != -1; }));
+        CGdipButton* next = programNext ? w->m_btnProgram : w->m_btnUpdate;
+        w->OnInitDialog();
+        w->show();
+        w->m_btnUpdate->click();
+        ASSERT_TRUE(WaitUntil([&] { return w->m_btnProgram->isEnabled(); }));
+
+        next->click();
+        EXPECT_EQ(flagAtProgramStart.load(), -1) << "no job started beside the running worker";
+        EXPECT_EQ(updates.load(), 1);
+        finish = true;
+        EXPECT_TRUE(WaitUntil([&] { return !w.context.JobActive(); }));
         EXPECT_EQ(failureSeenAtEnd.load(), 8) << "the old worker read its own result";
+
+        next->click();
         if (programNext) {
             EXPECT_TRUE(WaitUntil([&] { return flagAtProgramStart.load() != -1; }));
             EXPECT_EQ(flagAtProgramStart.load(), 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            EXPECT_EQ(w.m_bJobRunning.load(), 1) << "the programming job keeps its flag";
-            EXPECT_TRUE(w.m_timer.isActive());
-            EXPECT_FALSE(w.m_btnProgram->isEnabled());
+            EXPECT_EQ(w.context.m_bJobRunning.load(), 1) << "the programming job keeps its flag";
+            EXPECT_TRUE(w->m_timer.isActive());
+            EXPECT_FALSE(w->m_btnProgram->isEnabled());
             programEnd = true;
-            EXPECT_TRUE(WaitUntil([&] { return w.m_bJobRunning.load() == 0; }));
+            EXPECT_TRUE(WaitUntil([&] { return w.context.m_bJobRunning.load() == 0; }));
         } else {
-            EXPECT_TRUE(WaitUntil([&] { return runs.load() == 2; }));
+            EXPECT_TRUE(WaitUntil([&] { return updates.load() == 2; }));
         }
     }
+}
+
+// The exit waits for the worker without serving the window's events: a worker waiting for the window (here in
+// a status call that is never served) is released, so nothing needs an event loop, also in a destructor.
+TEST(MainWindow, StoppingNeedsNoEventLoopForAWorkerThatWaitsForTheWindow) {
+    auto w = std::make_unique<TestWindow>();
+    w->discover = [](CSystemContext& self) {
+        self.SetComPort("/dev/ttyACM0");
+        self.m_bDeviceSeen = 1;
+        return 1;
+    };
+    std::atomic<bool> waitingForWindow{false};
+    std::atomic<bool> ended{false};
+    w->job = [&](CSystemContext& self) {
+        waitingForWindow = true;
+        self.ShowStatus("never shown", false);
+        self.m_bJobRunning = 0;
+        ended = true;
+    };
+    (*w)->OnInitDialog();
+    (*w)->m_btnProgram->click();
+    // No events are served from here on.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!waitingForWindow.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto before = std::chrono::steady_clock::now();
+    w.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_TRUE(ended.load());
 }
 
 TEST(MainWindow, DeviceChangeRefreshesThePortAlsoDuringAJob) {
     TestWindow w;
     int found = 0;
-    w.discover = [&](TestWindow& self) {
+    w.discover = [&](CSystemContext& self) {
         self.SetComPort(found ? "/dev/ttyACM0" : "");
         self.m_bDeviceSeen = found;
         return found;
     };
-    w.OnInitDialog();
+    w->OnInitDialog();
     const int installs = w.installs;
     found = 1;
-    w.m_bJobRunning = 1;
-    w.OnDeviceChange();
-    EXPECT_EQ(w.GetComPort(), "/dev/ttyACM0");
+    w.context.m_bJobRunning = 1;
+    w->OnDeviceChange();
+    EXPECT_EQ(w.context.GetComPort(), "/dev/ttyACM0");
     EXPECT_EQ(w.installs, installs) << "a found device needs no driver";
     found = 0;
-    w.OnDeviceChange();
-    EXPECT_EQ(w.GetComPort(), "");
+    w->OnDeviceChange();
+    EXPECT_EQ(w.context.GetComPort(), "");
     EXPECT_EQ(w.installs, installs + 1);
-    w.m_bJobRunning = 0;
+    w.context.m_bJobRunning = 0;
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 
 namespace {
 
-__TagPopupBoxInfo Info(int type, std::string text = "Message") {
-    __TagPopupBoxInfo info;
+PopupBoxInfo Info(int type, std::string text = "Message") {
+    PopupBoxInfo info;
     info.nType = type;
     info.strTitle = "Title";
     info.strOK = "OK";

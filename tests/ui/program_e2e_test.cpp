@@ -24,24 +24,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ToolOnPort : public CTORVAN_FIRMWARE_UPDATE_TOOLDlg {
-public:
-    ToolOnPort(std::string folder, std::string port) : m_folder(std::move(folder)), m_port(std::move(port)) {}
-    ~ToolOnPort() override { StopJob(); }
-
-protected:
-    std::string ProgramFolder() override { return m_folder; }
-    std::string SystemLanguage() override { return "en"; }
-    int DiscoverDevice() override {
-        SetComPort(m_port);
-        m_bDeviceSeen = 1;
-        return 1;
+struct ToolOnPort {
+    ToolOnPort(const std::string& folder, const std::string& port) {
+        CSystemContext::SystemHooks& hooks = dlg.m_context.m_hooks;
+        hooks.programFolder = [folder] { return folder; };
+        hooks.systemLanguage = [] { return std::string("en"); };
+        hooks.discoverDevice = [port](CSystemContext& c) {
+            c.SetComPort(port);
+            c.m_bDeviceSeen = 1;
+            return 1;
+        };
     }
-    bool WatchDeviceChanges() override { return false; }
-
-private:
-    std::string m_folder;
-    std::string m_port;
+    CTORVAN_FIRMWARE_UPDATE_TOOLDlg* operator->() { return &dlg; }
+    CTORVAN_FIRMWARE_UPDATE_TOOLDlg dlg;
 };
 
 std::vector<std::uint8_t> DemoImage(std::size_t size) {
@@ -74,23 +69,23 @@ TEST(ToolOnSimulatedDevice, ProgramsTheImageAndReportsSuccess) {
         ToolOnPort w(folder.path(), pty.portPath());
         AnswerEveryPopup answer([&](PopupBox& box) {
             popups.push_back(box.m_info.strText);
-            SaveScreenshot(GrabWithPopup(w, &box), "e2e_success");
+            SaveScreenshot(GrabWithPopup(w.dlg, &box), "e2e_success");
         });
-        w.OnInitDialog();
-        w.show();
-        w.m_btnProgram->click();
-        EXPECT_EQ(w.m_bJobRunning.load(), 1);
-        EXPECT_FALSE(w.m_btnProgram->isEnabled());
+        w->OnInitDialog();
+        w->show();
+        w->m_btnProgram->click();
+        EXPECT_EQ(w->m_context.m_bJobRunning.load(), 1);
+        EXPECT_FALSE(w->m_btnProgram->isEnabled());
         // The timer gives the buttons back at its first tick after the job.
-        ASSERT_TRUE(
-            WaitUntil([&] { return w.m_bJobRunning.load() == 0 && w.m_btnProgram->isEnabled(); }, 8000));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return w->m_context.m_bJobRunning.load() == 0 && w->m_btnProgram->isEnabled(); }, 8000));
         sim.Stop();
 
-        const std::string success = w.GetLangText("ProgramInfo", "Info_FirmwareUpdateSuccess");
+        const std::string success = w->m_context.GetLangText("ProgramInfo", "Info_FirmwareUpdateSuccess");
         EXPECT_EQ(popups, std::vector<std::string>{success});
-        EXPECT_EQ(w.m_editStatus->toPlainText().toStdString(), success);
-        EXPECT_EQ(w.m_progress->GetPos(), 0);
-        EXPECT_FALSE(w.m_timer.isActive());
+        EXPECT_EQ(w->m_editStatus->toPlainText().toStdString(), success);
+        EXPECT_EQ(w->m_progress->GetPos(), 0);
+        EXPECT_FALSE(w->m_timer.isActive());
     }
     const devsim::DeviceRecord record = sim.Record();
     EXPECT_TRUE(record.image == image) << "the device holds the image";
@@ -130,22 +125,22 @@ TEST(ToolOnSimulatedDevice, ExitEndsTheToolAtOnceWhateverTheDeviceDoes) {
         sim.Start(pty.master(), {}, [&pty] { pty.Jam(); });
         {
             ToolOnPort w(folder.path(), pty.portPath());
-            w.OnInitDialog();
-            w.show();
-            w.m_btnProgram->click();
-            const std::string trigger = w.GetLangText("ProgramInfo", c.stopAfterStatus);
+            w->OnInitDialog();
+            w->show();
+            w->m_btnProgram->click();
+            const std::string trigger = w->m_context.GetLangText("ProgramInfo", c.stopAfterStatus);
             ASSERT_TRUE(
-                WaitUntil([&] { return w.m_editStatus->toPlainText().toStdString() == trigger; }, 5000));
+                WaitUntil([&] { return w->m_editStatus->toPlainText().toStdString() == trigger; }, 5000));
             WaitUntil([] { return false; }, 400); // the job is now inside the device's wait
             std::vector<std::string> popups;
             AnswerNextPopup(1, [&](PopupBox& box) { popups.push_back(box.m_info.strText); });
             const auto clicked = std::chrono::steady_clock::now();
-            w.m_btnExit->click();
+            w->m_btnExit->click();
             const auto ended = std::chrono::steady_clock::now();
             EXPECT_LT(ended - clicked, std::chrono::seconds(1));
-            EXPECT_FALSE(w.isVisible());
-            EXPECT_EQ(w.m_bJobRunning.load(), 0);
-            EXPECT_EQ(popups, std::vector<std::string>{w.GetLangText("GUI", "tip_ConfirmExit")});
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(w->m_context.m_bJobRunning.load(), 0);
+            EXPECT_EQ(popups, std::vector<std::string>{w->m_context.GetLangText("GUI", "tip_ConfirmExit")});
         }
         sim.Stop();
         fs::current_path(previous);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -19,21 +21,24 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
+constexpr CSingleInstance::Start kFirst = CSingleInstance::Start::First;
+
 TEST(SingleInstance, OnlyTheFirstHoldsTheSessionAndALaterCopyRaisesIt) {
     TempDir runtime;
     const QString folder = QString::fromStdString(runtime.path());
     int raised = 0;
     CSingleInstance first(folder);
-    ASSERT_TRUE(first.BecomeFirst([&] { ++raised; }));
+    ASSERT_EQ(first.BecomeFirst([&] { ++raised; }), kFirst);
 
     CSingleInstance second(folder);
-    EXPECT_FALSE(second.BecomeFirst([] {}));
+    EXPECT_EQ(second.BecomeFirst([] {}), CSingleInstance::Start::AnotherRuns);
 
     // The real tool, started as a second copy in the same session: it asks the first copy and ends.
     QProcess tool;
@@ -54,10 +59,10 @@ TEST(SingleInstance, ALockLeftByAnEndedCopyIsTakenOver) {
     const QString folder = QString::fromStdString(runtime.path());
     {
         CSingleInstance earlier(folder);
-        ASSERT_TRUE(earlier.BecomeFirst([] {}));
+        ASSERT_EQ(earlier.BecomeFirst([] {}), kFirst);
     }
     CSingleInstance later(folder);
-    EXPECT_TRUE(later.BecomeFirst([] {}));
+    EXPECT_EQ(later.BecomeFirst([] {}), kFirst);
     // With nobody listening a request finds no copy.
     CSingleInstance other(TempDir().path().c_str());
     EXPECT_FALSE(other.AskFirstToRaise(200));
@@ -92,7 +97,7 @@ TEST(SingleInstance, OnlyTheWholeRequestRaises) {
     const std::string socketPath = runtime.path() + "/CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS";
     int raised = 0;
     CSingleInstance first(folder);
-    ASSERT_TRUE(first.BecomeFirst([&] { ++raised; }));
+    ASSERT_EQ(first.BecomeFirst([&] { ++raised; }), kFirst);
     EXPECT_EQ(std::filesystem::status(socketPath).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
@@ -131,7 +136,11 @@ TEST(SingleInstance, ACopyThatDiedLeavesNothingInTheWay) {
         // Takes the session and ends without any clean-up, as a killed copy would.
         platform::SessionLock lock;
         auto* listener = new platform::SessionListener;
-        _exit(lock.TryAcquire(lockPath) && listener->Listen(socketPath) ? 0 : 1);
+        std::string problem;
+        _exit(lock.TryAcquire(lockPath, problem) == platform::LockResult::Acquired &&
+                      listener->Listen(socketPath)
+                  ? 0
+                  : 1);
     }
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -140,7 +149,7 @@ TEST(SingleInstance, ACopyThatDiedLeavesNothingInTheWay) {
 
     int raised = 0;
     CSingleInstance next(folder);
-    ASSERT_TRUE(next.BecomeFirst([&] { ++raised; }));
+    ASSERT_EQ(next.BecomeFirst([&] { ++raised; }), kFirst);
     auto ask = std::async(std::launch::async, [&] { return CSingleInstance(folder).AskFirstToRaise(2000); });
     EXPECT_TRUE(WaitUntil([&] { return raised == 1; }, 5000));
     EXPECT_TRUE(ask.get());
@@ -152,11 +161,88 @@ TEST(SingleInstance, AFileThatIsNoSocketIsLeftAlone) {
     const std::string socketPath = runtime.path() + "/CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS";
     std::ofstream(socketPath) << "kept";
     CSingleInstance first(folder);
-    EXPECT_TRUE(first.BecomeFirst([] {})) << "the copy runs without its socket";
+    EXPECT_EQ(first.BecomeFirst([] {}), kFirst) << "the copy runs without its socket";
     std::ifstream in(socketPath);
     std::string contents;
     in >> contents;
     EXPECT_EQ(contents, "kept");
+}
+
+// Starts the real tool with the given environment changes; true when it still runs after a while, which a
+// copy that took itself for a second one does not. Its error output is handed back, and the tool ended.
+bool ToolKeepsRunning(const std::map<QString, QString>& set, const QStringList& unset, std::string& errors) {
+    TempDir work; // the communication log goes below the current folder
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QString& name : unset)
+        env.remove(name);
+    for (const auto& [name, value] : set)
+        env.insert(name, value);
+    tool.setProcessEnvironment(env);
+    tool.setWorkingDirectory(QString::fromStdString(work.path()));
+    tool.start(QStringLiteral(FWTOOL_TOOL_EXE), {});
+    if (!tool.waitForStarted())
+        return false;
+    const bool running = !tool.waitForFinished(3000);
+    tool.kill();
+    tool.waitForFinished(5000);
+    errors = tool.readAllStandardError().toStdString();
+    return running;
+}
+
+// A lock that cannot be had says nothing about other copies: the tool starts and says why on its error
+// output. Only a lock held by a live copy turns it away.
+TEST(SingleInstance, ALockThatCannotBeHadDoesNotStopTheTool) {
+    TempDir runtime;
+    std::filesystem::create_directories(runtime / "TORVAN_FIRMWARE_UPDATE_TOOLApp_Mutex.lock/inside");
+    std::string errors;
+    EXPECT_TRUE(ToolKeepsRunning({{"XDG_RUNTIME_DIR", QString::fromStdString(runtime.path())}}, {}, errors));
+    EXPECT_NE(errors.find("single-instance"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("TORVAN_FIRMWARE_UPDATE_TOOLApp_Mutex.lock"), std::string::npos) << errors;
+}
+
+TEST(SingleInstance, AnotherUsersHeldLockDoesNotStopTheTool) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a lock file to another user needs root";
+    TempDir runtime;
+    const std::string lockPath = runtime / "TORVAN_FIRMWARE_UPDATE_TOOLApp_Mutex.lock";
+    std::ofstream(lockPath).close();
+    ASSERT_EQ(chown(lockPath.c_str(), 65534, 65534), 0);
+    // That user's process holds its lock for as long as the tool is watched.
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(release[1]);
+        const int fd = open(lockPath.c_str(), O_RDWR);
+        if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+            _exit(1);
+        char c;
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+    }
+    close(release[0]);
+    std::string errors;
+    EXPECT_TRUE(ToolKeepsRunning({{"XDG_RUNTIME_DIR", QString::fromStdString(runtime.path())}}, {}, errors));
+    EXPECT_NE(errors.find("single-instance"), std::string::npos) << errors;
+    close(release[1]);
+    int status = -1;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(status, 0) << "the holder had the lock while the tool started";
+}
+
+// Without a runtime folder, the fallback below the temporary folder that is a link is not used: the tool
+// starts unchecked, and nothing lands in the link's target.
+TEST(SingleInstance, AFallbackFolderThatIsALinkIsNotUsed) {
+    TempDir temp;
+    TempDir target;
+    std::filesystem::create_directory_symlink(target.path(), temp / ("fwtool-" + std::to_string(geteuid())));
+    std::string errors;
+    EXPECT_TRUE(
+        ToolKeepsRunning({{"TMPDIR", QString::fromStdString(temp.path())}}, {"XDG_RUNTIME_DIR"}, errors));
+    EXPECT_NE(errors.find("single-instance"), std::string::npos) << errors;
+    EXPECT_TRUE(std::filesystem::is_empty(target.path()));
 }
 
 } // namespace

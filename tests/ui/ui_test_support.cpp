@@ -98,6 +98,24 @@ QImage GrabWithPopup(QWidget& window, QWidget* popup) {
     return image;
 }
 
-std::string TestWindow::ProgramFolder() {
-    return FWTOOL_PROGRAM_DIR;
+TestWindow::TestWindow(std::string language) : m_language(std::move(language)) {
+    CSystemContext::SystemHooks& hooks = context.m_hooks;
+    hooks.programFolder = [] { return std::string(FWTOOL_PROGRAM_DIR); };
+    hooks.systemLanguage = [this] { return m_language; };
+    hooks.discoverDevice = [this](CSystemContext& c) {
+        ++discoveries;
+        return discover(c);
+    };
+    hooks.installDriver = [this](CSystemContext&) {
+        ++installs;
+        return 0;
+    };
+    hooks.createCommLog = [this](CSystemContext&) { return logCreated; };
+    hooks.programmingJob = [this](CSystemContext& c) { job(c); };
+    hooks.updateJob = [this](CSystemContext& c) {
+        if (updateJob)
+            updateJob(c);
+        else
+            UpdateThreadProc(&c);
+    };
 }

@@ -35,40 +35,25 @@ QString SaveScreenshot(const QImage& image, const QString& name);
 QImage GrabWithPopup(QWidget& window, QWidget* popup);
 
 // The main window on its own: the program folder is the build's, the language is chosen by the test, and
-// device discovery, driver installation and the jobs are whatever the test gives.
-class TestWindow : public CTORVAN_FIRMWARE_UPDATE_TOOLDlg {
+// device discovery, driver installation and the jobs are whatever the test gives. The test drives the
+// window's own context (`context`); `->` reaches the window.
+class TestWindow {
 public:
-    explicit TestWindow(std::string language = "en") : m_language(std::move(language)) {}
-    ~TestWindow() override { StopJob(); }
+    explicit TestWindow(std::string language = "en");
+    ~TestWindow() { dlg.StopJob(); }
 
-    std::function<int(TestWindow&)> discover = [](TestWindow&) { return 0; };
-    std::function<void(TestWindow&)> job = [](TestWindow& w) { w.m_bJobRunning = 0; };
+    // Declared before the window: they outlive its job.
+    std::function<int(CSystemContext&)> discover = [](CSystemContext&) { return 0; };
+    std::function<void(CSystemContext&)> job = [](CSystemContext& c) { c.m_bJobRunning = 0; };
     // Without one, the update button runs the real update worker.
-    std::function<void(TestWindow&)> updateJob;
+    std::function<void(CSystemContext&)> updateJob;
     std::atomic<int> discoveries{0};
     std::atomic<int> installs{0};
     bool logCreated = true;
 
-protected:
-    std::string ProgramFolder() override;
-    std::string SystemLanguage() override { return m_language; }
-    int DiscoverDevice() override {
-        ++discoveries;
-        return discover(*this);
-    }
-    int InstallDriver() override {
-        ++installs;
-        return 0;
-    }
-    bool CreateCommLog() override { return logCreated; }
-    bool WatchDeviceChanges() override { return false; }
-    void RunProgrammingJob() override { job(*this); }
-    void RunUpdateJob() override {
-        if (updateJob)
-            updateJob(*this);
-        else
-            CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunUpdateJob();
-    }
+    CTORVAN_FIRMWARE_UPDATE_TOOLDlg dlg;
+    CSystemContext& context = dlg.m_context;
+    CTORVAN_FIRMWARE_UPDATE_TOOLDlg* operator->() { return &dlg; }
 
 private:
     std::string m_language;

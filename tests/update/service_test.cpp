@@ -23,7 +23,7 @@ namespace {
 using Version =
     std::tuple<std::string, std::string, std::string, int>; // softConfName, softName, versionNo, id
 
-std::vector<Version> Flatten(const std::vector<__TagSoftVersionInfo>& list) {
+std::vector<Version> Flatten(const std::vector<SoftVersionInfo>& list) {
     std::vector<Version> out;
     for (const auto& v : list)
         out.emplace_back(v.softConfName, v.softName, v.versionNo, v.versionDetailId);
@@ -496,20 +496,11 @@ TEST(QueryServer, AStopEndsTheWaitForAStalledService) {
     UpdateFixture f;
     f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
     f.ctx.m_nServiceIoTimeoutSec = 30;
-    std::thread stopper([&] {
-        while (server.Requests().empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        f.ctx.RequestStop();
-    });
-    const auto start = std::chrono::steady_clock::now();
-    const std::int32_t result = UpdateThreadProc(&f.ctx);
-    const auto took = std::chrono::steady_clock::now() - start;
-    stopper.join();
-    EXPECT_NE(result, 0);
-    EXPECT_LT(took, std::chrono::seconds(5)) << "the 30 s answer wait ran out instead of ending";
-    for (const auto& status : f.window.statuses())
-        EXPECT_FALSE(status.popup) << status.text;
+    const StoppedRun run =
+        RunUpdateStoppedAfter(f, std::chrono::milliseconds(300), [&] { return !server.Requests().empty(); });
+    EXPECT_NE(run.result, 0);
+    EXPECT_LT(run.took, std::chrono::seconds(5)) << "the 30 s answer wait ran out instead of ending";
+    EXPECT_FALSE(run.toldTheUser);
 }
 
 // A listening socket that never accepts and whose backlog is full: a further connect to it gets no answer
@@ -567,18 +558,10 @@ TEST(QueryServer, AStopEndsAPendingConnect) {
     UpdateFixture f;
     f.ctx.m_strServiceUrl = listener.Url();
     f.ctx.m_nServiceConnectTimeoutSec = 10;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        f.ctx.RequestStop();
-    });
-    const auto start = std::chrono::steady_clock::now();
-    const std::int32_t result = UpdateThreadProc(&f.ctx);
-    const auto took = std::chrono::steady_clock::now() - start;
-    stopper.join();
-    EXPECT_NE(result, 0);
-    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the connect ran out its time instead of ending";
-    for (const auto& status : f.window.statuses())
-        EXPECT_FALSE(status.popup) << status.text;
+    const StoppedRun run = RunUpdateStoppedAfter(f, std::chrono::milliseconds(300));
+    EXPECT_NE(run.result, 0);
+    EXPECT_LT(run.took, std::chrono::milliseconds(1500)) << "the connect ran out its time instead of ending";
+    EXPECT_FALSE(run.toldTheUser);
 }
 
 // Without a stop, the pending connect still ends at its time-out and is reported.

@@ -34,18 +34,10 @@ TEST(QueryServer, AStopEndsAStalledNameLookup) {
     UpdateFixture f;
     f.ctx.m_strServiceUrl = std::string("http://") + kStalledHost + ":8080" + kServiceTarget;
     f.ctx.m_nServiceConnectTimeoutSec = 10;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        f.ctx.RequestStop();
-    });
-    const auto start = std::chrono::steady_clock::now();
-    const std::int32_t result = UpdateThreadProc(&f.ctx);
-    const auto took = std::chrono::steady_clock::now() - start;
-    stopper.join();
-    EXPECT_NE(result, 0);
-    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the query waited for the lookup to end";
-    for (const auto& status : f.window.statuses())
-        EXPECT_FALSE(status.popup) << status.text;
+    const StoppedRun run = RunUpdateStoppedAfter(f, std::chrono::milliseconds(300));
+    EXPECT_NE(run.result, 0);
+    EXPECT_LT(run.took, std::chrono::milliseconds(1500)) << "the query waited for the lookup to end";
+    EXPECT_FALSE(run.toldTheUser);
 }
 
 // Without a stop, the connect time-out bounds the lookup too.

@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <thread>
+
 UpdateFixture::UpdateFixture(const std::string& updateConfig) {
     dir.Write("langs/lang_en.ini", ReadFileBytes(std::string(FWTOOL_SOURCE_DIR) + "/data/langs/lang_en.ini"));
     dir.Write("configs/UpdateService.ini", updateConfig);
@@ -119,4 +121,22 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& en
     Put32(out, centralOffset);
     Put16(out, 0);
     return out;
+}
+
+StoppedRun RunUpdateStoppedAfter(UpdateFixture& f, std::chrono::milliseconds delay,
+                                 const std::function<bool()>& ready) {
+    std::thread stopper([&] {
+        while (ready && !ready())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(delay);
+        f.ctx.RequestStop();
+    });
+    StoppedRun run;
+    const auto start = std::chrono::steady_clock::now();
+    run.result = UpdateThreadProc(&f.ctx);
+    run.took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    for (const auto& status : f.window.statuses())
+        run.toldTheUser = run.toldTheUser || status.popup;
+    return run;
 }

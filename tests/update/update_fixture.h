@@ -4,6 +4,9 @@
 #include "support/temp_dir.h"
 #include "update/update_context.h"
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +29,15 @@ struct UpdateFixture {
     std::vector<std::string> opened;
     int endCalls = 0;
 };
+
+// The update worker run to its end, with a stop raised `delay` after `ready` holds (at once without one).
+struct StoppedRun {
+    std::int32_t result = 0;
+    std::chrono::steady_clock::duration took{}; // the whole run
+    bool toldTheUser = false;                   // a message box came up
+};
+StoppedRun RunUpdateStoppedAfter(UpdateFixture& f, std::chrono::milliseconds delay,
+                                 const std::function<bool()>& ready = {});
 
 // A text of the English language file.
 std::string En(const std::string& section, const std::string& key);

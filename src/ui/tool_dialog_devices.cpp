@@ -2,27 +2,7 @@
 
 #include <QSocketNotifier>
 
-// The window's reach into the subsystems below it.
-
-int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::DiscoverDevice() {
-    return FindDevicePort();
-}
-
-int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::InstallDriver() {
-    return InstallDeviceDriver();
-}
-
-bool CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CreateCommLog() {
-    return m_comm.CreateLog();
-}
-
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunProgrammingJob() {
-    ProgramThread();
-}
-
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunUpdateJob() {
-    UpdateThreadProc(this);
-}
+// Device changes announced by the system, read on the window's thread.
 
 bool CTORVAN_FIRMWARE_UPDATE_TOOLDlg::WatchDeviceChanges() {
     if (m_pMonitor)

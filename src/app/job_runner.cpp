@@ -1,0 +1,33 @@
+#include "app/job_runner.h"
+
+CJobRunner::~CJobRunner() {
+    Stop();
+}
+
+bool CJobRunner::Start(std::function<void()> job, std::function<void()> ended) {
+    if (m_running.load())
+        return false;
+    // The last worker has done its last act; only its thread is left to reap.
+    Join();
+    m_context.ClearStop();
+    m_running = true;
+    m_worker = std::thread([this, job = std::move(job), ended = std::move(ended)] {
+        job();
+        m_running = false;
+        if (ended)
+            ended();
+    });
+    return true;
+}
+
+void CJobRunner::Stop() {
+    if (!m_worker.joinable())
+        return;
+    m_context.RequestStop();
+    Join();
+}
+
+void CJobRunner::Join() {
+    if (m_worker.joinable())
+        m_worker.join();
+}

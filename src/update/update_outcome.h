@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+// What the update's steps came to, apart from how it is said: one table maps each outcome to its text.
+
+// How the service conversation ended.
+enum class QueryOutcome {
+    Success,
+    NoNetwork,
+    ArgumentError,
+    ServerException,
+    RequestNotExist,
+    DataError,
+    NotConfigured,
+    Unknown, // any other code: the service's, the HTTP status or the SOAP runtime's
+};
+// Keep it the last outcome: the table's test walks every outcome up to it.
+inline constexpr QueryOutcome kLastQueryOutcome = QueryOutcome::Unknown;
+
+QueryOutcome ClassifyQueryResult(std::int32_t result);
+
+struct QueryMessage {
+    const char* section;
+    const char* key;
+    bool popup;
+    bool appendResult; // the result follows the text in decimal
+};
+QueryMessage QueryOutcomeMessage(QueryOutcome outcome);
+
+enum class UpdateProduct { Tool, Firmware };
+
+// How one product's step ended.
+enum class StepOutcome { Updated, AlreadyNewest, NoVersion, DownloadFailed, UnzipFailed };
+inline constexpr StepOutcome kLastStepOutcome = StepOutcome::UnzipFailed;
+
+enum class StepProgress { Downloading, Downloaded, Unzipping, Unzipped };
+inline constexpr StepProgress kLastStepProgress = StepProgress::Unzipped;
+
+inline constexpr const char* kStepSection = "WebInfo";
+
+// Key in kStepSection of the summary line for a step's outcome; a failed download or unpack is also
+// announced with it at once.
+const char* StepOutcomeKey(UpdateProduct product, StepOutcome outcome);
+const char* StepProgressKey(UpdateProduct product, StepProgress progress);

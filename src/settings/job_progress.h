@@ -6,9 +6,9 @@
 // counter, and the window's timer shows a hundredth of the counter at each tick. The programming job counts
 // bytes (the bar moves in 100-byte steps, once a second); the package download counts KiB (100-KiB steps,
 // five times a second, as a download runs much faster than the device takes its blocks).
-class JobProgress {
+class CJobProgress {
 public:
-    constexpr JobProgress(unsigned unitShift, int timerMs) : m_unitShift(unitShift), m_timerMs(timerMs) {}
+    constexpr CJobProgress(unsigned unitShift, int timerMs) : m_unitShift(unitShift), m_timerMs(timerMs) {}
 
     // Counter units in `bytes` bytes (whole units only).
     std::int32_t Units(std::uint64_t bytes) const { return static_cast<std::int32_t>(bytes >> m_unitShift); }
@@ -30,5 +30,5 @@ private:
     int m_timerMs;
 };
 
-inline constexpr JobProgress kProgrammingProgress{0, 1000};
-inline constexpr JobProgress kDownloadProgress{10, 200};
+inline constexpr CJobProgress kProgrammingProgress{0, 1000};
+inline constexpr CJobProgress kDownloadProgress{10, 200};

@@ -194,7 +194,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnTimer() {
     int lower = 0;
     int upper = 0;
     m_progress->GetRange(lower, upper);
-    m_progress->SetPos(JobProgress::BarPosition(m_context.m_nProgressCount.load(), lower, upper));
+    m_progress->SetPos(CJobProgress::BarPosition(m_context.m_nProgressCount.load(), lower, upper));
     if (m_context.m_bJobRunning.load() == 0) {
         EnableJobButtons(true);
         m_progress->SetPos(0);

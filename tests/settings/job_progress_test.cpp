@@ -4,10 +4,10 @@
 
 namespace {
 
-TEST(JobProgress, BarRangeAndUnitsOfBothJobs) {
+TEST(CJobProgress, BarRangeAndUnitsOfBothJobs) {
     const struct {
         const char* what;
-        const JobProgress& progress;
+        const CJobProgress& progress;
         std::uint64_t bytes;
         int range;
         std::int32_t units;

@@ -194,8 +194,9 @@ bool SerialPort::Drain(const StopSignal* stop) {
     int lastQueued = -1;
     for (int backoffMs = 1;; backoffMs = std::min(backoffMs * 2, 50)) {
         int queued = 0;
+        // A driver that reports no queue gets no unbounded wait either: the answer wait follows anyway.
         if (ioctl(m_line->fd, TIOCOUTQ, &queued) != 0)
-            return tcdrain(m_line->fd) == 0; // not a queue this driver reports
+            return true;
         if (queued <= 0)
             return true;
         if (lastQueued < 0 || queued < lastQueued) {

@@ -1,5 +1,7 @@
 #include "app/job_runner.h"
 
+#include <system_error>
+
 CJobRunner::~CJobRunner() {
     Stop();
 }
@@ -11,12 +13,18 @@ bool CJobRunner::Start(std::function<void()> job, std::function<void()> ended) {
     Join();
     m_context.ClearStop();
     m_running = true;
-    m_worker = std::thread([this, job = std::move(job), ended = std::move(ended)] {
-        job();
+    try {
+        m_worker = std::thread([this, job = std::move(job), ended = std::move(ended)] {
+            job();
+            m_running = false;
+            if (ended)
+                ended();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: nothing runs, and the next request may try again.
         m_running = false;
-        if (ended)
-            ended();
-    });
+        return false;
+    }
     return true;
 }
 

@@ -55,7 +55,10 @@ bool CSystemContext::RequestProgramming() {
     m_bJobRunning = 1;
     if (IToolWindow* window = Window())
         window->StartProgressTimer(kProgrammingProgress.TimerMs());
-    return m_jobRunner.Start([this] { m_hooks.programmingJob(*this); }, [this] { JobEnded(); });
+    if (m_jobRunner.Start([this] { m_hooks.programmingJob(*this); }, [this] { JobEnded(); }))
+        return true;
+    m_bJobRunning = 0; // the timer's next tick gives the buttons back
+    return false;
 }
 
 bool CSystemContext::RequestUpdate() {
@@ -67,7 +70,10 @@ bool CSystemContext::RequestUpdate() {
     m_nFirmwareFailure = 0;
     LoadVersionInfo();
     EnableJobButtons(false);
-    return m_jobRunner.Start([this] { m_hooks.updateJob(*this); }, [this] { JobEnded(); });
+    if (m_jobRunner.Start([this] { m_hooks.updateJob(*this); }, [this] { JobEnded(); }))
+        return true;
+    EnableJobButtons(true);
+    return false;
 }
 
 void CSystemContext::JobEnded() {

@@ -68,19 +68,6 @@ bool CUiCall::Run(const std::function<void()>& fn) {
     return pending->ran;
 }
 
-void CUiCall::Post(std::function<void()> fn) {
-    std::lock_guard lock(m_mutex);
-    if (m_bClosed.load())
-        return;
-    QMetaObject::invokeMethod(
-        m_pOwner,
-        [this, fn = std::move(fn)] {
-            if (!m_bClosed.load())
-                fn();
-        },
-        Qt::QueuedConnection);
-}
-
 void CUiCall::Close() {
     std::lock_guard lock(m_mutex);
     m_bClosed.store(true);

@@ -16,8 +16,6 @@ public:
 
     // Runs `fn` on the owner's thread and returns when it has run. False (and `fn` not run) once closed.
     bool Run(const std::function<void()>& fn);
-    // Queues `fn` for the owner's thread without waiting.
-    void Post(std::function<void()> fn);
     // From now on nothing runs; calls already waiting are released at once, without running, so that the
     // owner's thread can wait for their callers without serving its events.
     void Close();

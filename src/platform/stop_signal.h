@@ -12,6 +12,8 @@ enum class StopWait { Ready, TimedOut, Stopped };
 // Waits until `fd` can be read, `timeoutMs` has passed (a negative time: no limit) or `stop` (when given)
 // is raised.
 StopWait WaitReadableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop);
+// The same for room to write.
+StopWait WaitWritableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop);
 
 // A stop request that a waiting thread sees at once: the waits that are given it end as soon as it is
 // raised, instead of running out their time.

@@ -45,8 +45,10 @@ bool StopSignal::Sleep(int ms) const {
     return WaitReadableUnlessStopped(m_fd, ms, nullptr) == StopWait::TimedOut;
 }
 
-StopWait WaitReadableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
+namespace {
+
+StopWait WaitUnlessStopped(int fd, short events, int timeoutMs, const StopSignal* stop) {
+    pollfd fds[2] = {{fd, events, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int ready;
@@ -65,8 +67,18 @@ StopWait WaitReadableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop
         return StopWait::TimedOut;
     if (ready > 0 && count == 2 && (fds[1].revents & POLLIN) != 0)
         return StopWait::Stopped;
-    // Readable, closed or failed: the read that follows tells which.
+    // Ready, closed or failed: the read or write that follows tells which.
     return StopWait::Ready;
+}
+
+} // namespace
+
+StopWait WaitReadableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop) {
+    return WaitUnlessStopped(fd, POLLIN, timeoutMs, stop);
+}
+
+StopWait WaitWritableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop) {
+    return WaitUnlessStopped(fd, POLLOUT, timeoutMs, stop);
 }
 
 } // namespace platform

@@ -15,4 +15,13 @@ enum class ConnectResult { Connected, Failed, TimedOut, Stopped };
 ConnectResult ConnectUnlessStopped(const std::string& host, int port, int timeoutMs, const StopSignal* stop,
                                    int& fd);
 
+// Switches a connected socket between blocking and non-blocking use; false when the system refused.
+bool SetSocketNonBlocking(int fd, bool nonBlocking);
+
+void CloseSocket(int fd);
+
+// A write to a connection the peer has closed fails instead of ending the process. TLS writes through the
+// system's plain write, which would otherwise raise SIGPIPE.
+void IgnoreBrokenPipeSignal();
+
 } // namespace platform

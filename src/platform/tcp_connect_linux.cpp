@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -109,8 +110,7 @@ ConnectResult ConnectTo(const addrinfo& address, const std::optional<Clock::time
                                             : ConnectResult::Failed;
         }
     }
-    const int flags = fcntl(s, F_GETFL);
-    if (flags < 0 || fcntl(s, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (!SetSocketNonBlocking(s, false)) {
         close(s);
         return ConnectResult::Failed;
     }
@@ -119,6 +119,19 @@ ConnectResult ConnectTo(const addrinfo& address, const std::optional<Clock::time
 }
 
 } // namespace
+
+bool SetSocketNonBlocking(int fd, bool nonBlocking) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) == 0;
+}
+
+void CloseSocket(int fd) {
+    close(fd);
+}
+
+void IgnoreBrokenPipeSignal() {
+    signal(SIGPIPE, SIG_IGN);
+}
 
 ConnectResult ConnectUnlessStopped(const std::string& host, int port, int timeoutMs, const StopSignal* stop,
                                    int& fd) {

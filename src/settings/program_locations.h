@@ -35,11 +35,9 @@ inline constexpr const char* kDriverArchive = "/driver/signed_driver.zip";
 inline constexpr const char* kUnpackedDriver = "/driver/signed_driver";
 inline constexpr const char* kDriverInf = "/driver/signed_driver/TVCX-VCOM.inf";
 
-// The online update: downloaded packages, the folder firmware packages are unpacked into, and the tool's
-// installer as its package brings it.
+// The online update: downloaded packages and the folder firmware packages are unpacked into.
 inline constexpr const char* kPackagesFolder = "/Packages";
 inline constexpr const char* kDownloadFolder = "/Download";
-inline constexpr const char* kInstallerFile = "/Packages/FIRMWARETOOL_setup.exe";
 // Below the packages folder: the firmware is unpacked here first and reaches kDownloadFolder only once the
 // whole archive came out.
 inline constexpr const char* kFirmwareStaging = "/.firmware-unpacked";

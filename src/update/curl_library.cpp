@@ -1,6 +1,7 @@
 #include "update/curl_library.h"
 
 #include "platform/shared_library.h"
+#include "platform/tcp_connect.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ const CurlLibrary* Load() {
         return nullptr;
     if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
         return nullptr;
+    // Without signals of its own (the download runs on a worker), libcurl leaves broken pipes to us.
+    platform::IgnoreBrokenPipeSignal();
     return &curl;
 }
 

@@ -1,10 +1,14 @@
 #include "update/content_disposition.h"
 #include "update/curl_library.h"
+#include "update/update_config.h"
 #include "update/update_context.h"
 
 #include "platform/ascii_case.h"
 #include "settings/decimal_value.h"
 #include "settings/file_utils.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -244,6 +249,13 @@ private:
     size_t m_chunkUsed = 0;
 };
 
+CURLcode AddAuthorities(CURL*, void* tlsContext, void* caFile) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(tlsContext));
+    return store && X509_STORE_load_file(store, static_cast<const std::string*>(caFile)->c_str()) == 1
+               ? CURLE_OK
+               : CURLE_SSL_CACERT_BADFILE;
+}
+
 } // namespace
 
 bool CUpdateContext::DownloadPackage(const std::string& url, const std::string& folder, std::string& path) {
@@ -260,7 +272,19 @@ bool CUpdateContext::DownloadPackage(const std::string& url, const std::string& 
     CURL* h = curl.get();
     lib->easy_setopt(h, CURLOPT_URL, url.c_str());
     lib->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    lib->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A download asked for over TLS never goes on without it, whatever a redirect says.
+    const bool secure =
+        url.size() >= 8 && platform::EqualNoCase(std::string_view(url).substr(0, 8), "https://");
+    lib->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    lib->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    const std::string caFile = LoadUpdateConfig(m_strAppFolder).caFilePath;
+    if (!caFile.empty()) {
+        // Added to the system's authorities, not in their place.
+        lib->easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &AddAuthorities);
+        lib->easy_setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(&caFile));
+    }
     lib->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     lib->easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     lib->easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);

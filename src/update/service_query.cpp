@@ -36,11 +36,13 @@ std::int32_t CUpdateContext::QueryProductTypes() {
     std::vector<int> wantedTypes;
     {
         // Without the operator's key every request would be refused as an argument error; say why instead.
-        const std::string key = LoadUpdateConfig(m_strAppFolder).signKey;
+        const UpdateConfig config = LoadUpdateConfig(m_strAppFolder);
+        const std::string& key = config.signKey;
         std::array<char, kSignBufferSize> sign;
         if (!SignText(key, ProductTypesSignedText(key), sign))
             return RESULT_NOT_CONFIGURED;
-        CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec, &m_stopSignal);
+        CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec, &m_stopSignal,
+                             config.caFilePath);
         if (!session.get())
             return RESULT_DATA_ERROR;
 
@@ -78,10 +80,12 @@ std::int32_t CUpdateContext::QueryVersionsForType(int pdtTypeId) {
 }
 
 std::int32_t CUpdateContext::QueryFirmwareVersions(int pdtTypeId, const std::string& language) {
-    CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec, &m_stopSignal);
+    const UpdateConfig config = LoadUpdateConfig(m_strAppFolder);
+    CSoapSession session(m_nServiceConnectTimeoutSec, m_nServiceIoTimeoutSec, &m_stopSignal,
+                         config.caFilePath);
     if (!session.get())
         return 0;
-    const std::string key = LoadUpdateConfig(m_strAppFolder).signKey;
+    const std::string& key = config.signKey;
     std::array<char, kSignBufferSize> sign;
     SignText(key, FirmwareVersionsSignedText(pdtTypeId, language, key), sign); // sent empty when it fails
 

@@ -2,6 +2,7 @@
 
 #include "settings/settings_context.h"
 #include "settings/version_info.h"
+#include "update/tool_package.h"
 #include "update/update_outcome.h"
 
 #include <cstdint>
@@ -27,8 +28,8 @@ inline constexpr std::int32_t FAIL_NO_VERSION = 8;
 // What the update needs of the system beyond files and the network; tests replace these.
 struct UpdateSystemCalls {
     std::function<bool()> isConnected;
-    std::function<bool(const std::string&)> openFile;
-    std::function<void()> endProcess; // never returns in the real tool
+    // Starts the newly installed tool in place of this process; returns only when that failed.
+    std::function<void()> restartTool;
 };
 UpdateSystemCalls DefaultUpdateSystemCalls();
 
@@ -51,8 +52,9 @@ public:
     void RunUpdate();
     bool UpdateFirmwareTool(const std::string& downloadUrl, const std::string& packagesFolder);
     bool UpdateFirmware(const std::string& downloadUrl, const std::string& packagesFolder);
-    // The installer hand-over after the user agreed: only a signature from the configured publisher opens it.
-    void StartInstaller();
+    // After the user agreed: installs the tool package through the system's installer and restarts into
+    // the new version. Only a package that still passes every check of ExamineToolPackage is installed.
+    void InstallToolPackage();
 
     std::vector<SoftVersionInfo> m_toolVersionList;
     std::vector<SoftVersionInfo> m_firmwareVersionList;
@@ -62,6 +64,8 @@ public:
     std::int32_t m_bFirmwareIsNewest = 0;
     std::int32_t m_nFirmwareFailure = 0;
     std::string m_strInstallerPath;
+    // What the unpacked tool package offers this system; judged when the tool step has unpacked it.
+    ToolPackage m_toolPackage;
 
     // Bounds on a stalled peer, so that an update never hangs. Tests shorten them.
     int m_nServiceConnectTimeoutSec = 10;
@@ -85,6 +89,8 @@ private:
     void ShowStepProgress(UpdateProduct product, StepProgress progress);
     std::string StepSummary(UpdateProduct product, bool done, std::int32_t isNewest, std::int32_t failure,
                             const std::string& versionText) const;
+    std::string InstallText(InstallOutcome outcome, const std::string& value) const;
+    std::string ToolPackageText(const ToolPackage& package) const;
 };
 
 // The worker's entry: queries the service, then runs the update; returns the query's result.

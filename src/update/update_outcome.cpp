@@ -106,3 +106,52 @@ const char* StepProgressKey(UpdateProduct product, StepProgress progress) {
     }
     return texts.downloading;
 }
+
+const char* ToolPackageKey(ToolPackageVerdict verdict) {
+    switch (verdict) {
+    case ToolPackageVerdict::Installable:
+        return nullptr;
+    case ToolPackageVerdict::ForOtherSystem:
+        return "Info_FirmwareToolForOtherSystem";
+    case ToolPackageVerdict::NotConfigured:
+        return "Info_FirmwareToolInstallNotConfigured";
+    case ToolPackageVerdict::Unsigned:
+        return "Info_FirmwareToolUnsigned";
+    case ToolPackageVerdict::BadSignature:
+        return "Info_FirmwareToolBadSignature";
+    case ToolPackageVerdict::Unreadable:
+        return "Info_FirmwareToolUnreadable";
+    case ToolPackageVerdict::OtherProgram:
+        return "Info_FirmwareToolOtherProgram";
+    case ToolPackageVerdict::OtherArchitecture:
+        return "Info_FirmwareToolOtherArchitecture";
+    case ToolPackageVerdict::NotNewer:
+        return "Info_FirmwareToolNotNewer";
+    case ToolPackageVerdict::Missing:
+        return "Info_FirmwareToolPackageMissing";
+    }
+    return nullptr;
+}
+
+const char* InstallOutcomeKey(InstallOutcome outcome) {
+    switch (outcome) {
+    case InstallOutcome::Installing:
+        return "Info_InstallingFirmwareTool";
+    case InstallOutcome::Installed:
+        return "Info_FirmwareToolInstalled";
+    case InstallOutcome::RestartByHand:
+        return "Info_RestartFirmwareToolByHand";
+    case InstallOutcome::Failed:
+        return "Info_InstallFirmwareToolFailed";
+    case InstallOutcome::NotStarted:
+        return "Info_InstallerNotStarted";
+    }
+    return "";
+}
+
+std::string WithValue(std::string text, const std::string& value) {
+    const size_t at = text.find("{0}");
+    if (at != std::string::npos)
+        text.replace(at, 3, value);
+    return text;
+}

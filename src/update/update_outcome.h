@@ -1,6 +1,9 @@
 #pragma once
 
+#include "update/tool_package.h"
+
 #include <cstdint>
+#include <string>
 
 // What the update's steps came to, apart from how it is said: one table maps each outcome to its text.
 
@@ -43,3 +46,16 @@ inline constexpr const char* kStepSection = "WebInfo";
 // announced with it at once.
 const char* StepOutcomeKey(UpdateProduct product, StepOutcome outcome);
 const char* StepProgressKey(UpdateProduct product, StepProgress progress);
+
+// Key in kStepSection of the summary line for a tool package that this system does not install (nullptr for
+// an installable one: its line is the one of an updated tool); "{0}" in the text stands for the verdict's
+// detail, or the published version for a package this system cannot take.
+const char* ToolPackageKey(ToolPackageVerdict verdict);
+
+// How handing the tool package to the system's installer ended; each has its status text in kStepSection
+// ("{0}": the new version, the installer's exit code or its program).
+enum class InstallOutcome { Installing, Installed, RestartByHand, Failed, NotStarted };
+const char* InstallOutcomeKey(InstallOutcome outcome);
+
+// The text with its "{0}" replaced by the value.
+std::string WithValue(std::string text, const std::string& value);

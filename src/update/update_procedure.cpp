@@ -1,12 +1,11 @@
 #include "update/folder_merge.h"
-#include "update/installer_signature.h"
 #include "update/update_config.h"
 #include "update/update_context.h"
 
 #include "device/unzip.h"
-#include "platform/desktop_open.h"
 #include "platform/network_state.h"
-#include "platform/process_exit.h"
+#include "platform/process_run.h"
+#include "platform/tool_restart.h"
 #include "settings/app_paths.h"
 #include "settings/file_utils.h"
 #include "settings/program_locations.h"
@@ -26,7 +25,7 @@ constexpr struct {
 } // namespace
 
 UpdateSystemCalls DefaultUpdateSystemCalls() {
-    return {platform::HasInternetConnection, platform::OpenWithDesktop, [] { platform::ExitProcessNow(0); }};
+    return {platform::HasInternetConnection, platform::RestartTool};
 }
 
 std::int32_t UpdateThreadProc(CUpdateContext* window) {
@@ -81,21 +80,74 @@ void CUpdateContext::RunUpdate() {
     }
     ShowStatus(line, false);
 
-    if (!toolDone || m_bToolIsNewest != 0)
+    // Only a package this system can install is offered; the summary said why any other is not.
+    if (!toolDone || m_bToolIsNewest != 0 || m_toolPackage.verdict != ToolPackageVerdict::Installable)
         return;
     box.nType = 2;
     box.strText = GetLangText("WebInfo", "Info_WhetherInstallFrimwareToolNow");
     IToolWindow* window = Window();
     if (window && window->PopupBox(box) == 1)
-        StartInstaller();
+        InstallToolPackage();
 }
 
-void CUpdateContext::StartInstaller() {
+std::string CUpdateContext::ToolPackageText(const ToolPackage& package) const {
+    // These two are about the version the service published, the others about what the package says.
+    const bool published = package.verdict == ToolPackageVerdict::ForOtherSystem ||
+                           package.verdict == ToolPackageVerdict::NotConfigured;
+    return WithValue(GetLangText(kStepSection, ToolPackageKey(package.verdict)),
+                     published ? m_strToolVersion : package.detail);
+}
+
+std::string CUpdateContext::InstallText(InstallOutcome outcome, const std::string& value) const {
+    return WithValue(GetLangText(kStepSection, InstallOutcomeKey(outcome)), value);
+}
+
+void CUpdateContext::InstallToolPackage() {
     const UpdateConfig config = LoadUpdateConfig(m_strAppFolder);
-    if (!VerifyInstallerSignature(m_strInstallerPath, config.publisher, config.trustAnchorPath))
+    // Judged again: the package may have changed while the question was open.
+    const ToolPackage package =
+        ExamineDebianPackage(m_toolPackage.path, m_toolVersion, config, &m_stopSignal);
+    if (m_bStopRequested)
         return;
-    if (m_systemCalls.openFile && m_systemCalls.openFile(m_strInstallerPath) && m_systemCalls.endProcess)
-        m_systemCalls.endProcess();
+    if (package.verdict != ToolPackageVerdict::Installable) {
+        ShowStatus(ToolPackageText(package), true);
+        return;
+    }
+    const std::vector<std::string> command = InstallCommandFor(config.installCommand, package.path);
+    if (command.empty()) {
+        ShowStatus(ToolPackageText({ToolPackageVerdict::NotConfigured, package.path, {}}), true);
+        return;
+    }
+
+    // The installer may ask for a password and take minutes; no other job starts meanwhile.
+    EnableJobButtons(false);
+    ShowStatus(InstallText(InstallOutcome::Installing, {}), false);
+    platform::RunOptions options;
+    options.stop = &m_stopSignal;
+    options.inheritInput = true; // from a terminal, pkexec asks there
+    const platform::RunResult run =
+        platform::RunProgram(command.front(), {command.begin() + 1, command.end()}, options);
+    // A stop leaves the installer to finish alone: a package manager cut off halfway is worse than either.
+    if (m_bStopRequested)
+        return;
+    EnableJobButtons(true);
+    if (run.end == platform::RunEnd::Exited && run.exitCode == 0) {
+        PopupBoxInfo box = MakePopupInfo(1, InstallText(InstallOutcome::Installed, package.detail));
+        if (IToolWindow* window = Window())
+            window->PopupBox(box);
+        if (m_bStopRequested)
+            return;
+        if (m_systemCalls.restartTool)
+            m_systemCalls.restartTool();
+        ShowStatus(InstallText(InstallOutcome::RestartByHand, package.detail), true);
+        return;
+    }
+    if (run.end == platform::RunEnd::NotFound || run.end == platform::RunEnd::NotStarted)
+        ShowStatus(InstallText(InstallOutcome::NotStarted, command.front()), true);
+    else
+        ShowStatus(InstallText(InstallOutcome::Failed,
+                               run.end == platform::RunEnd::Exited ? std::to_string(run.exitCode) : "-"),
+                   true);
 }
 
 std::string CUpdateContext::StepSummary(UpdateProduct product, bool done, std::int32_t isNewest,
@@ -103,6 +155,9 @@ std::string CUpdateContext::StepSummary(UpdateProduct product, bool done, std::i
     const auto text = [&](StepOutcome outcome) {
         return GetLangText(kStepSection, StepOutcomeKey(product, outcome));
     };
+    if (done && isNewest == 0 && product == UpdateProduct::Tool &&
+        m_toolPackage.verdict != ToolPackageVerdict::Installable)
+        return ToolPackageText(m_toolPackage);
     if (done)
         return isNewest == 0 ? text(StepOutcome::Updated) + "(" + versionText + ")"
                              : text(StepOutcome::AlreadyNewest);
@@ -113,12 +168,17 @@ std::string CUpdateContext::StepSummary(UpdateProduct product, bool done, std::i
 }
 
 bool CUpdateContext::UpdateFirmwareTool(const std::string& downloadUrl, const std::string& packagesFolder) {
+    m_toolPackage = {};
     const StepOutcome outcome = RunStep(UpdateProduct::Tool, m_toolVersionList, m_toolVersion,
                                         m_strToolVersion, downloadUrl, packagesFolder);
     if (!EndStep(UpdateProduct::Tool, outcome, m_bToolIsNewest, m_nToolFailure))
         return false;
-    if (m_bToolIsNewest == 0)
-        m_strInstallerPath = FixedPath(m_strAppFolder, kInstallerFile);
+    if (m_bToolIsNewest == 0) {
+        // A Linux system installs the tool's Debian package, never a Windows installer.
+        m_toolPackage = ExamineToolPackage(packagesFolder, m_toolVersion, LoadUpdateConfig(m_strAppFolder),
+                                           &m_stopSignal);
+        m_strInstallerPath = m_toolPackage.path;
+    }
     return true;
 }
 

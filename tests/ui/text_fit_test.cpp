@@ -5,6 +5,7 @@
 #include "settings/program_locations.h"
 #include "settings/settings_context.h"
 #include "ui/ui_font.h"
+#include "update/update_outcome.h"
 
 #include <QFont>
 #include <QString>
@@ -70,6 +71,39 @@ std::vector<Sample> UnknownError(const CSettingsContext& ctx) {
     return {{"Error_Unknow with code", ctx.GetLangText("WebError", "Error_Unknow") + kErrorCode}};
 }
 
+// Why a downloaded tool package is not installed, each with a value as long as it gets in practice.
+std::vector<Sample> ToolPackageReasons(const CSettingsContext& ctx) {
+    const std::pair<const char*, std::string> reasons[] = {
+        {"Info_FirmwareToolForOtherSystem", kToolVersion},
+        {"Info_FirmwareToolInstallNotConfigured", kToolVersion},
+        {"Info_FirmwareToolUnsigned", ""},
+        {"Info_FirmwareToolBadSignature", ""},
+        {"Info_FirmwareToolUnreadable", ""},
+        {"Info_FirmwareToolOtherProgram", ""},
+        {"Info_FirmwareToolOtherArchitecture", "ppc64el"},
+        {"Info_FirmwareToolNotNewer", "12.10.100"},
+        {"Info_FirmwareToolPackageMissing", ""},
+    };
+    std::vector<Sample> out;
+    for (const auto& [key, value] : reasons)
+        out.push_back({key, WithValue(ctx.GetLangText("WebInfo", key), value)});
+    return out;
+}
+
+// How handing the package to the system's installer ended, as the status box and the message box show it.
+std::vector<Sample> InstallReports(const CSettingsContext& ctx) {
+    const std::pair<const char*, std::string> reports[] = {
+        {"Info_InstallFirmwareToolFailed", "100"},
+        {"Info_InstallerNotStarted", "pkexec"},
+        {"Info_RestartFirmwareToolByHand", "12.10.100"},
+        {"Info_FirmwareToolInstalled", "12.10.100"},
+    };
+    std::vector<Sample> out;
+    for (const auto& [key, value] : reports)
+        out.push_back({key, WithValue(ctx.GetLangText("WebInfo", key), value)});
+    return out;
+}
+
 // The two lines of the update's summary, "1. " for the tool and "2. " for the firmware, each in every
 // outcome.
 std::vector<std::string> SummaryParts(const CSettingsContext& ctx, int line) {
@@ -91,6 +125,10 @@ std::vector<std::string> SummaryParts(const CSettingsContext& ctx, int line) {
           ctx.GetLangText("WebInfo", s.downloadFailed), ctx.GetLangText("WebInfo", s.unzipFailed),
           ctx.GetLangText("WebInfo", s.noVersion)})
         parts.push_back(number + text);
+    // A tool package this system does not install: the reason, with what it is about.
+    if (line == 1)
+        for (const Sample& reason : ToolPackageReasons(ctx))
+            parts.push_back(number + reason.text);
     return parts;
 }
 
@@ -122,27 +160,29 @@ std::vector<Sample> WholeSummaries(const CSettingsContext& ctx) {
 
 // Texts that end up in the message box through a status report with its box.
 const Texts kReportedTexts =
-    Both(Keys("ProgramInfo", {"Info_CreateLogFileError", "Info_NoDevice", "Info_OpenDownloadFileFailed",
-                              "Info_DownloadFileError", "Info_OpenPortFailed", "Info_SendFileNameError",
-                              "Info_CommunicationError", "Info_CheckDataError", "Info_FirmwareUpdateSuccess",
-                              "Info_FirmwareUpdateFailed"}),
-         Both(Keys("WebInfo", {"Info_NetworkNotConnected"}),
-              Both(Keys("WebError", {"Error_ArgError", "Error_ServerException", "Error_RequestNotExist",
-                                     "Error_DataError", "Error_ServiceNotConfigured"}),
-                   UnknownError)));
+    Both(Both(Keys("ProgramInfo", {"Info_CreateLogFileError", "Info_NoDevice", "Info_OpenDownloadFileFailed",
+                                   "Info_DownloadFileError", "Info_OpenPortFailed", "Info_SendFileNameError",
+                                   "Info_CommunicationError", "Info_CheckDataError",
+                                   "Info_FirmwareUpdateSuccess", "Info_FirmwareUpdateFailed"}),
+              Both(Keys("WebInfo", {"Info_NetworkNotConnected"}),
+                   Both(Keys("WebError", {"Error_ArgError", "Error_ServerException", "Error_RequestNotExist",
+                                          "Error_DataError", "Error_ServiceNotConfigured"}),
+                        UnknownError))),
+         Both(ToolPackageReasons, InstallReports));
 
 // Every text of the status box.
-const Texts kStatusTexts = Both(
-    Both(Keys("ProgramInfo",
-              {"Info_FindDevice", "Info_OpenDownloadFile", "Info_OpenPort", "Info_FirmwareUpdating"}),
-         Keys("WebInfo",
-              {"Info_QueryInternetConnectStatus", "Info_QueryProductInformation",
-               "Info_QueryProductInformationSuccess", "Info_DownloadingFirmwareTool",
-               "Info_DownloadFirmwareToolSuccessed", "Info_DownloadFirmwareToolFailed",
-               "Info_UnzipFirmwareTooling", "Info_UnzipFirmwareToolComplete", "Info_UnzipFirmwareToolFailed",
-               "Info_DownloadingFirmware", "Info_DownloadFirmwareSuccessed", "Info_DownloadFirmwareFailed",
-               "Info_UnzipFirmwareing", "Info_UnzipFirmwareComplete", "Info_UnzipFirmwareFailed"})),
-    Both(kReportedTexts, Both(VersionLine, JoinedSummaries)));
+const Texts kStatusTexts =
+    Both(Both(Keys("ProgramInfo",
+                   {"Info_FindDevice", "Info_OpenDownloadFile", "Info_OpenPort", "Info_FirmwareUpdating"}),
+              Keys("WebInfo", {"Info_QueryInternetConnectStatus", "Info_QueryProductInformation",
+                               "Info_QueryProductInformationSuccess", "Info_DownloadingFirmwareTool",
+                               "Info_DownloadFirmwareToolSuccessed", "Info_DownloadFirmwareToolFailed",
+                               "Info_UnzipFirmwareTooling", "Info_UnzipFirmwareToolComplete",
+                               "Info_UnzipFirmwareToolFailed", "Info_DownloadingFirmware",
+                               "Info_DownloadFirmwareSuccessed", "Info_DownloadFirmwareFailed",
+                               "Info_UnzipFirmwareing", "Info_UnzipFirmwareComplete",
+                               "Info_UnzipFirmwareFailed", "Info_InstallingFirmwareTool"})),
+         Both(kReportedTexts, Both(VersionLine, JoinedSummaries)));
 
 enum class Lines { One, Wrapped };
 

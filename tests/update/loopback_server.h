@@ -10,9 +10,12 @@
 #include <thread>
 #include <vector>
 
+struct ssl_st;
+struct ssl_ctx_st;
+
 // A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port, serving one connection at a time on its own
 // thread, for the service and download tests. Each connection carries one request and is closed after the
-// handler's answer.
+// handler's answer. With a certificate and key (PEM files), it speaks HTTPS.
 struct HttpRequest {
     std::string method;
     std::string target;
@@ -21,6 +24,11 @@ struct HttpRequest {
 };
 
 class LoopbackServer;
+
+struct TlsIdentity {
+    std::string certificateFile;
+    std::string keyFile;
+};
 
 // The answering side of one connection.
 class LoopbackPeer {
@@ -31,16 +39,22 @@ public:
 
 private:
     friend class LoopbackServer;
-    LoopbackPeer(LoopbackServer& server, int fd) : m_server(server), m_fd(fd) {}
+
+    struct TlsIdentity {
+        std::string certificateFile;
+        std::string keyFile;
+    };
+    LoopbackPeer(LoopbackServer& server, int fd, ssl_st* tls) : m_server(server), m_fd(fd), m_tls(tls) {}
     LoopbackServer& m_server;
     int m_fd;
+    ssl_st* m_tls;
 };
 
 class LoopbackServer {
 public:
     using Handler = std::function<void(const HttpRequest&, LoopbackPeer&)>;
 
-    explicit LoopbackServer(Handler handler);
+    explicit LoopbackServer(Handler handler, const TlsIdentity& tls = {});
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -52,9 +66,11 @@ public:
 private:
     friend class LoopbackPeer;
     void Run();
-    bool ReadRequest(int fd, HttpRequest& request);
+    bool ReadRequest(int fd, ssl_st* tls, HttpRequest& request);
+    void Serve(int fd);
 
     Handler m_handler;
+    ssl_ctx_st* m_tls = nullptr;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};

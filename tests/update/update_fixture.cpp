@@ -2,8 +2,14 @@
 
 #include "settings/ini_reader.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 UpdateFixture::UpdateFixture(const std::string& updateConfig) {
@@ -17,11 +23,7 @@ UpdateFixture::UpdateFixture(const std::string& updateConfig) {
     ctx.m_nDownloadConnectTimeoutMs = 2000;
     ctx.m_nDownloadStallMs = 500;
     ctx.m_systemCalls.isConnected = [this] { return connected; };
-    ctx.m_systemCalls.openFile = [this](const std::string& path) {
-        opened.push_back(path);
-        return true;
-    };
-    ctx.m_systemCalls.endProcess = [this] { ++endCalls; };
+    ctx.m_systemCalls.restartTool = [this] { ++restarts; };
 }
 
 std::string UpdateFixture::DefaultConfig() {
@@ -139,4 +141,83 @@ StoppedRun RunUpdateStoppedAfter(UpdateFixture& f, std::chrono::milliseconds del
     for (const auto& status : f.window.statuses())
         run.toldTheUser = run.toldTheUser || status.popup;
     return run;
+}
+
+const TempDir& MadeByScript(const std::string& script) {
+    static std::mutex mutex;
+    static std::map<std::string, const TempDir*> made;
+    std::lock_guard lock(mutex);
+    const TempDir*& dir = made[script];
+    if (!dir) {
+        auto* folder = new TempDir;
+        const std::string command = std::string(FWTOOL_TEST_DIR) + "/" + script + " '" + folder->path() + "'";
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error(script + " failed");
+        dir = folder;
+    }
+    return *dir;
+}
+
+const TempDir& SignedPackages() {
+    return MadeByScript("make_signed_packages.sh");
+}
+
+std::string TrustingConfig(const std::string& command) {
+    return UpdateFixture::DefaultConfig() +
+           "[Installer]\npublisher=Test Publisher\ntrustAnchor=configs/publisher_root.pem\ncommand=" +
+           command + "\n";
+}
+
+void InstallTrustAnchor(const UpdateFixture& f) {
+    f.dir.Write("configs/publisher_root.pem", ReadFileBytes(SignedPackages() / "trusted.pem"));
+}
+
+std::string InstallerStandIn(const TempDir& dir, const std::string& log, int code, int sleepSeconds) {
+    const std::string path =
+        dir.Write("bin/installer", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log +
+                                       "'\nsleep " + std::to_string(sleepSeconds) + "\nexit " +
+                                       std::to_string(code) + "\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+namespace {
+
+void PutLe(std::string& out, size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+std::string MinimalPe() {
+    std::string pe(0x400, '\0');
+    pe[0] = 'M';
+    pe[1] = 'Z';
+    PutLe(pe, 0x3C, 0x40, 4);
+    std::memcpy(pe.data() + 0x40, "PE\0\0", 4);
+    const size_t coff = 0x44;
+    PutLe(pe, coff, 0x14C, 2);      // i386
+    PutLe(pe, coff + 2, 1, 2);      // one section
+    PutLe(pe, coff + 16, 224, 2);   // optional header size
+    PutLe(pe, coff + 18, 0x102, 2); // executable, 32-bit
+    const size_t opt = coff + 20;
+    PutLe(pe, opt, 0x10B, 2);
+    PutLe(pe, opt + 16, 0x1000, 4);   // entry point
+    PutLe(pe, opt + 28, 0x400000, 4); // image base
+    PutLe(pe, opt + 32, 0x1000, 4);   // section alignment
+    PutLe(pe, opt + 36, 0x200, 4);    // file alignment
+    PutLe(pe, opt + 56, 0x2000, 4);   // size of image
+    PutLe(pe, opt + 60, 0x200, 4);    // size of headers
+    PutLe(pe, opt + 68, 2, 2);        // GUI subsystem
+    PutLe(pe, opt + 92, 16, 4);       // data directories
+    const size_t section = opt + 224;
+    std::memcpy(pe.data() + section, ".text", 5);
+    PutLe(pe, section + 8, 0x200, 4);
+    PutLe(pe, section + 12, 0x1000, 4);
+    PutLe(pe, section + 16, 0x200, 4);
+    PutLe(pe, section + 20, 0x200, 4);
+    PutLe(pe, section + 36, 0x60000020, 4);
+    pe[0x200] = static_cast<char>(0xC3);
+    return pe;
 }

@@ -26,8 +26,7 @@ struct UpdateFixture {
     RecordingWindow window;
     CUpdateContext ctx;
     bool connected = true;
-    std::vector<std::string> opened;
-    int endCalls = 0;
+    int restarts = 0;
 };
 
 // The update worker run to its end, with a stop raised `delay` after `ready` holds (at once without one).
@@ -51,3 +50,22 @@ std::string ElementText(const std::string& xml, const std::string& name);
 
 // A ZIP archive of stored entries.
 std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// A scratch folder filled once per test program by the named script of this folder (given the folder's path).
+const TempDir& MadeByScript(const std::string& script);
+
+// Debian packages and signatures made once per test program by make_signed_packages.sh: "tool.deb" (2.0.0,
+// signed by "Test Publisher" under "trusted.pem") and its variants; "arch" and "foreign" hold this machine's
+// architecture and another one.
+const TempDir& SignedPackages();
+// A program folder's update settings that trust that publisher, with an installer command of `command`.
+std::string TrustingConfig(const std::string& command = "");
+// Installs the trust anchor of SignedPackages() where TrustingConfig() names it.
+void InstallTrustAnchor(const UpdateFixture& f);
+
+// A stand-in for the system's package installer: records its arguments, one per line, in `log` and exits
+// with `code` (after `sleepSeconds`).
+std::string InstallerStandIn(const TempDir& dir, const std::string& log, int code, int sleepSeconds = 0);
+
+// A minimal 32-bit Windows executable.
+std::string MinimalPe();

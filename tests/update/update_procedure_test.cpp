@@ -126,15 +126,17 @@ TEST(UpdateProcedure, Scenarios) {
           {"Download/DOWNLOAD.ini", "[Version]\nversion=V2.1.0\n"},
           {"Download/keep.txt", "kept"},
           {"Packages/DOWNLOAD.bin", ""}}},
-        {"installed tool absent: fetched whatever its version; Cancel",
+        // A Windows installer is never offered on this system: the summary says how the tool is updated.
+        {"installed tool absent: fetched whatever its version",
          {{465, 385}, {{465, "V0.0.1", 31}, {385, "V2.0.0", 41}}, {{31, kToolZip}}},
          {0, 0, 7},
          {2, 0, 0},
          2,
          toolFetched,
          {31},
-         "1. " + W("Info_FirmwareToolUpdateComplete") + "(V0.0.1)\r\n2. " + W("Info_FirmwareIsNewest"),
-         true,
+         "1. " + WithValue(W("Info_FirmwareToolForOtherSystem"), "V0.0.1") + "\r\n2. " +
+             W("Info_FirmwareIsNewest"),
+         false,
          {{"Packages/FIRMWARETOOL_setup.exe", "MZ new installer"}, {"Packages/31.zip", kToolZip}}},
         {"numbers not texts: 1.2.9 < 1.2.10; the newest of several",
          {{465, 385},
@@ -145,8 +147,9 @@ TEST(UpdateProcedure, Scenarios) {
          1,
          toolFetched,
          {32},
-         "1. " + W("Info_FirmwareToolUpdateComplete") + "(V1.2.10)\r\n2. " + W("Info_FirmwareIsNewest"),
-         true},
+         "1. " + WithValue(W("Info_FirmwareToolForOtherSystem"), "V1.2.10") + "\r\n2. " +
+             W("Info_FirmwareIsNewest"),
+         false},
         {"tool download fails, firmware still runs",
          {{465, 385}, {{465, "V1.5.0", 31}, {385, "V2.1.0", 41}}, {{41, kFirmwareZip}}},
          {1, 0, 0},
@@ -213,11 +216,8 @@ TEST(UpdateProcedure, Scenarios) {
         if (c.asked) {
             EXPECT_EQ(popups[1].nType, 2);
             EXPECT_EQ(popups[1].strText, W("Info_WhetherInstallFrimwareToolNow"));
-            EXPECT_EQ(f.ctx.m_strInstallerPath, f.dir / "Packages/FIRMWARETOOL_setup.exe");
         }
-        // No trust settings here: no installer is ever started.
-        EXPECT_TRUE(f.opened.empty());
-        EXPECT_EQ(f.endCalls, 0);
+        EXPECT_EQ(f.restarts, 0);
         EXPECT_EQ(f.window.buttonStates(), std::vector<bool>{true});
         EXPECT_EQ(f.ctx.m_bJobRunning.load(), 0);
         EXPECT_EQ(f.window.timerStarts().empty(), c.downloaded.empty());
@@ -271,8 +271,7 @@ TEST(UpdateProcedure, PackagesLandOnTheInstallationsSpelling) {
         EXPECT_EQ(f.ctx.m_nFirmwareFailure, 0);
         EXPECT_EQ(ReadFileBytes(f.dir / (download + "/DOWNLOAD.ini")), "[Info]\nVersion=V2.1.0\n");
         EXPECT_EQ(ReadFileBytes(f.dir / (download + "/DOWNLOAD.bin")), "new image");
-        EXPECT_EQ(f.ctx.m_strInstallerPath, f.dir / (packages + "/FirmwareTool_Setup.EXE"));
-        EXPECT_EQ(ReadFileBytes(f.ctx.m_strInstallerPath), "MZ new installer");
+        EXPECT_EQ(ReadFileBytes(f.dir / (packages + "/FirmwareTool_Setup.EXE")), "MZ new installer");
         std::vector<std::string> top;
         for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
             top.push_back(entry.path().filename().string());
@@ -291,6 +290,69 @@ TEST(UpdateProcedure, PackagesLandOnTheInstallationsSpelling) {
 
         f.ctx.LoadVersionInfo();
         EXPECT_EQ(f.ctx.m_strFirmwareVersion, "V2.1.0");
+    }
+}
+
+// The tool package as a Linux system takes it: a Debian package with its signature beside it. Only a package
+// that may be installed is offered; any other gets the reason in the summary and no question.
+TEST(UpdateProcedure, ALinuxPackageIsOfferedOnlyWhenItMayBeInstalled) {
+    const std::string foreign = ReadFileBytes(SignedPackages() / "foreign");
+    const auto zipOf = [](const std::string& deb, const char* signature) {
+        std::vector<std::pair<std::string, std::string>> entries = {
+            {"firmware-update-tool.deb", ReadFileBytes(SignedPackages() / deb)}, {"notes.txt", "tool"}};
+        if (*signature)
+            entries.push_back({"firmware-update-tool.deb.p7s", ReadFileBytes(SignedPackages() / signature)});
+        return StoredZip(entries);
+    };
+    struct Case {
+        const char* name;
+        std::string zip;
+        int answer;
+        std::string line1;
+        bool asked;
+        bool installed;
+    };
+    const std::string updated = W("Info_FirmwareToolUpdateComplete") + "(V2.0.0)";
+    const Case cases[] = {
+        {"signed, OK", zipOf("tool.deb", "tool.deb.p7s"), 1, updated, true, true},
+        {"signed, Cancel", zipOf("tool.deb", "tool.deb.p7s"), 2, updated, true, false},
+        {"unsigned", zipOf("tool.deb", ""), 1, W("Info_FirmwareToolUnsigned"), false, false},
+        {"another signer", zipOf("by_other.deb", "by_other.deb.p7s"), 1, W("Info_FirmwareToolBadSignature"),
+         false, false},
+        {"tampered after signing", zipOf("tampered.deb", "tampered.deb.p7s"), 1,
+         W("Info_FirmwareToolBadSignature"), false, false},
+        {"another architecture", zipOf("foreign.deb", "foreign.deb.p7s"), 1,
+         WithValue(W("Info_FirmwareToolOtherArchitecture"), foreign.substr(0, foreign.size() - 1)), false,
+         false},
+        {"older than the running tool", zipOf("old.deb", "old.deb.p7s"), 1,
+         WithValue(W("Info_FirmwareToolNotNewer"), "0.9.0"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Site site{{465}, {{465, "V2.0.0", 31}}, {{31, c.zip}}};
+        LoopbackServer server([&](const HttpRequest& r, LoopbackPeer& p) { site(r, p); });
+        TempDir bin;
+        UpdateFixture f(TrustingConfig(InstallerStandIn(bin, bin / "args.log", 0) + " {package}"));
+        InstallTrustAnchor(f);
+        f.window.SetPopupAnswer(c.answer);
+        f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+        f.ctx.m_strDownloadUrl = server.Url("/dl?versionDetailId=");
+        f.ctx.m_toolVersion = {1, 5, 0};
+
+        EXPECT_EQ(UpdateThreadProc(&f.ctx), 0);
+        const auto popups = f.window.popups();
+        ASSERT_EQ(popups.size(), 1u + (c.asked ? 1u : 0u) + (c.installed ? 1u : 0u));
+        EXPECT_EQ(popups[0].strText, "1. " + c.line1 + "\r\n2. " + W("Info_CanNotGetFirmware"));
+        if (c.asked) {
+            EXPECT_EQ(popups[1].strText, W("Info_WhetherInstallFrimwareToolNow"));
+        }
+        if (c.installed) {
+            EXPECT_EQ(popups[2].strText, WithValue(W("Info_FirmwareToolInstalled"), "2.0.0"));
+            EXPECT_EQ(ReadFileBytes(bin / "args.log"), f.dir / "Packages/firmware-update-tool.deb" + "\n");
+        } else {
+            EXPECT_FALSE(Exists(bin / "args.log"));
+        }
+        EXPECT_EQ(f.restarts, c.installed ? 1 : 0);
     }
 }
 

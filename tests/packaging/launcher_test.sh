@@ -32,7 +32,8 @@ make_package() {
     chmod -R u+w "$master"
     mkdir -p "$master/langs"
     # shellcheck disable=SC2016 # the fake tool expands these itself
-    printf '#!/bin/sh\nprintf "%%s\\n%%s\\n" "$0" "$PWD" >"$FAKE_REPORT"\n' >"$master/FirmwareUpdateTool"
+    printf '#!/bin/sh\nprintf "%%s\\n%%s\\n%%s\\n" "$0" "$PWD" "$FIRMWARE_UPDATE_TOOL_LAUNCHER" >"$FAKE_REPORT"\n' \
+        >"$master/FirmwareUpdateTool"
     chmod 755 "$master/FirmwareUpdateTool"
     printf '%s\n' "$1" >"$master/langs/lang_en.ini"
     (cd "$master" && find . -type f ! -name .manifest -exec sha256sum {} + | sort -k 2) >"$master/.manifest"
@@ -49,6 +50,9 @@ expect_started_in() {
     [ -f "$report" ] || fail "the tool did not start"
     [ "$(sed -n 1p "$report")" = "$1/FirmwareUpdateTool" ] || fail "started $(sed -n 1p "$report"), not from $1"
     [ "$(sed -n 2p "$report")" = "$1" ] || fail "current directory $(sed -n 2p "$report"), not $1"
+    # The tool starts its new version through the launcher after installing it.
+    [ "$(sed -n 3p "$report")" = "$prefix/bin/firmware-update-tool" ] ||
+        fail "the tool was told its launcher is '$(sed -n 3p "$report")'"
 }
 
 expect_text() { # folder, expected text of its language file

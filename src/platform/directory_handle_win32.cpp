@@ -1,8 +1,10 @@
 #include "platform/directory_handle.h"
 
+#include "platform/ascii_case.h"
 #include "platform/directory_native_win32.h"
 #include "platform/wide_text_win32.h"
 
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -32,21 +34,40 @@ std::unique_ptr<DirectoryHandle::Native> OpenFolder(const std::wstring& path, bo
         return nullptr;
     }
     // Later names below it must not depend on the current directory.
-    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    std::wstring full(size, L'\0');
-    const DWORD n = size == 0 ? 0 : GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    if (n == 0 || n >= size) {
+    std::wstring full = FullPath(path);
+    if (full.empty()) {
         CloseHandle(h);
         return nullptr;
     }
-    full.resize(n);
     return std::make_unique<DirectoryHandle::Native>(h, std::move(full));
+}
+
+// A name the file system keeps as written. Windows reads some names as something else: a device (CON, NUL,
+// COM1, with any extension), a stream (a colon), or without its trailing dots and blanks; such a name could
+// reach another file than the one named, so it names none.
+bool IsPlainEntryName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ')
+        return false;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 ||
+            std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+            return false;
+    }
+    const std::string stem = AsciiUpper(name.substr(0, name.find('.')));
+    static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const std::string_view device : kDevices) {
+        if (stem == device)
+            return false;
+    }
+    const bool numbered = stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+                          stem[3] >= '0' && stem[3] <= '9';
+    return !numbered;
 }
 
 } // namespace
 
 std::wstring EntryPath(const DirectoryHandle::Native& folder, const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos)
+    if (!IsPlainEntryName(name))
         return {};
     const std::wstring wide = Widen(name);
     return wide.empty() ? std::wstring() : JoinPath(folder.path, wide);

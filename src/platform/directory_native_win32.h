@@ -19,8 +19,8 @@ struct DirectoryHandle::Native {
     const std::wstring path;
 };
 
-// The full path of `name` below the folder; empty when `name` is not one plain entry name (a separator, a
-// stream suffix, "." or "..").
+// The full path of `name` below the folder; empty when `name` is not one plain entry name: a separator, "."
+// or "..", a stream suffix, a device name or a trailing dot or blank, which Windows would read otherwise.
 std::wstring EntryPath(const DirectoryHandle::Native& folder, const std::string& name);
 
 } // namespace platform

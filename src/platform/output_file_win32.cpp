@@ -10,9 +10,12 @@ namespace platform {
 
 namespace {
 
-// Seconds since 1970 as the system's 100-nanosecond count since 1601.
+// Seconds since 1970 as the system's 100-nanosecond count since 1601; a time before 1601 is taken as 1601.
 FILETIME FileTimeOf(std::time_t t) {
-    const ULONGLONG ticks = (static_cast<ULONGLONG>(t) + 11644473600ULL) * 10000000ULL;
+    constexpr long long kEpochGap = 11644473600LL;
+    const long long seconds =
+        static_cast<long long>(t) < -kEpochGap ? 0 : static_cast<long long>(t) + kEpochGap;
+    const ULONGLONG ticks = static_cast<ULONGLONG>(seconds) * 10000000ULL;
     FILETIME result;
     result.dwLowDateTime = static_cast<DWORD>(ticks);
     result.dwHighDateTime = static_cast<DWORD>(ticks >> 32);

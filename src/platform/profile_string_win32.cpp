@@ -9,11 +9,13 @@ namespace platform {
 
 std::optional<std::string> ReadSystemProfileString(const std::string& path, const std::string& section,
                                                    const std::string& key) {
-    // The profile API takes a name without a folder from the Windows folder, and would wait on a pipe; only a
-    // regular file at that very path is read. An empty key would list the section's keys instead.
-    const std::wstring file = Widen(path);
+    // Only a regular file at that very path is read: the profile API takes a bare name from the Windows
+    // folder and would open a pipe or a device as well. An empty key would list the section's keys instead.
     const std::wstring wideKey = Widen(key);
-    if (file.empty() || wideKey.empty() || !IsRegularFile(path))
+    if (wideKey.empty() || !IsRegularFile(path))
+        return std::string();
+    const std::wstring file = FullPath(Widen(path));
+    if (file.empty())
         return std::string();
     const std::wstring wideSection = Widen(section);
     wchar_t value[260] = {};

@@ -17,8 +17,13 @@ constexpr DWORD kQueueBytes = 4500;
 // before the wait began.
 constexpr DWORD kInputPollMs = 2;
 
+// The stop signal's event; nullptr without a signal or when the system gave it no event.
 HANDLE StopEvent(const StopSignal* stop) {
     return stop ? reinterpret_cast<HANDLE>(stop->Native()) : nullptr;
+}
+
+bool StopRaised(const StopSignal* stop) {
+    return stop && stop->Raised();
 }
 
 } // namespace
@@ -145,36 +150,41 @@ int SerialPort::ReadByte(std::uint8_t* byte) {
 }
 
 std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t length, const StopSignal* stop) {
-    if (m_line->port == INVALID_HANDLE_VALUE || length > MAXDWORD || m_line->Queued() < 0)
-        return 0;
-    if (length == 0)
+    if (m_line->port == INVALID_HANDLE_VALUE || m_line->lost || length == 0 || length > MAXDWORD ||
+        m_line->Queued() < 0)
         return 0;
     OVERLAPPED& record = m_line->write;
     record = OVERLAPPED{};
     record.hEvent = m_line->writeEvent;
     DWORD written = 0;
-    if (WriteFile(m_line->port, data, static_cast<DWORD>(length), &written, &record))
+    bool done = WriteFile(m_line->port, data, static_cast<DWORD>(length), &written, &record) != 0;
+    if (!done && GetLastError() == ERROR_IO_PENDING) {
+        // The write ends when the driver has sent the bytes; a stop or a driver that takes nothing for the
+        // stall time ends it early.
+        const HANDLE stopEvent = StopEvent(stop);
+        const HANDLE events[2] = {m_line->writeEvent, stopEvent};
+        const DWORD woke = WaitForMultipleObjects(stopEvent ? 2 : 1, events, FALSE, kWriteStallMs);
+        if (woke == WAIT_OBJECT_0) {
+            done = GetOverlappedResult(m_line->port, &record, &written, FALSE) != 0;
+        } else {
+            PurgeComm(m_line->port, PURGE_TXABORT | PURGE_TXCLEAR);
+            CancelIoEx(m_line->port, &record);
+            // The record stays the driver's until the write has ended; a driver that holds on to it past the
+            // bound leaves the line unusable until it is closed.
+            if (WaitForSingleObject(m_line->writeEvent, kWriteStallMs) != WAIT_OBJECT_0)
+                m_line->lost = true;
+            else
+                GetOverlappedResult(m_line->port, &record, &written, FALSE);
+            done = false;
+        }
+    }
+    if (done && written == length)
         return written;
-    if (GetLastError() != ERROR_IO_PENDING) {
-        m_line->Queued();
-        return 0;
-    }
-    // The write ends when the driver has sent the bytes; a stop or a driver that takes nothing for the stall
-    // time ends it early, and what it left queued is discarded so that no fragment runs into the next frame.
-    const HANDLE events[2] = {m_line->writeEvent, StopEvent(stop)};
-    const DWORD woke = WaitForMultipleObjects(stop ? 2 : 1, events, FALSE, kWriteStallMs);
-    if (woke != WAIT_OBJECT_0) {
-        CancelIoEx(m_line->port, &record);
-        GetOverlappedResult(m_line->port, &record, &written, TRUE);
-        PurgeComm(m_line->port, PURGE_TXABORT | PURGE_TXCLEAR);
-        m_line->Queued();
-        return 0;
-    }
-    if (!GetOverlappedResult(m_line->port, &record, &written, FALSE)) {
-        m_line->Queued();
-        return 0;
-    }
-    return written == length ? written : 0;
+    // What a cut-short or partial write left queued is discarded, so that no fragment runs into the next
+    // frame; the driver's error state is cleared for the next call.
+    PurgeComm(m_line->port, PURGE_TXABORT | PURGE_TXCLEAR);
+    m_line->Queued();
+    return 0;
 }
 
 PortWait SerialPort::WaitReadable(int timeoutMs, const StopSignal* stop) {
@@ -184,7 +194,7 @@ PortWait SerialPort::WaitReadable(int timeoutMs, const StopSignal* stop) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         // A raised stop wins over queued input, as it does on Linux.
-        if (stop && WaitForSingleObject(StopEvent(stop), 0) == WAIT_OBJECT_0)
+        if (StopRaised(stop))
             return PortWait::Stopped;
         const long queued = m_line->Queued();
         if (queued < 0)
@@ -196,12 +206,11 @@ PortWait SerialPort::WaitReadable(int timeoutMs, const StopSignal* stop) {
         if (left <= 0)
             return PortWait::TimedOut;
         const DWORD slice = left < kInputPollMs ? static_cast<DWORD>(left) : kInputPollMs;
-        if (stop) {
-            if (WaitForSingleObject(StopEvent(stop), slice) == WAIT_OBJECT_0)
-                return PortWait::Stopped;
-        } else {
+        const HANDLE stopEvent = StopEvent(stop);
+        if (stopEvent != nullptr)
+            WaitForSingleObject(stopEvent, slice);
+        else
             Sleep(slice);
-        }
     }
 }
 

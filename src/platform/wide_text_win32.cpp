@@ -31,6 +31,18 @@ std::string Narrow(std::wstring_view wide) {
     return utf8;
 }
 
+std::wstring FullPath(const std::wstring& path) {
+    if (path.empty())
+        return {};
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD n = size == 0 ? 0 : GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (n == 0 || n >= size)
+        return {};
+    full.resize(n);
+    return full;
+}
+
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
     if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
         return folder + name;

@@ -11,6 +11,9 @@ namespace platform {
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 
+// The absolute form of `path` (against the current directory); empty when the system cannot make it.
+std::wstring FullPath(const std::wstring& path);
+
 // `folder` + "\" + `name`, without doubling a separator the folder ends with (a drive's root).
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 

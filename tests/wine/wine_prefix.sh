@@ -16,7 +16,11 @@ use_wine_prefix() {
             [ -f "$WINEPREFIX/system.reg" ] || { echo "wine prefix $WINEPREFIX not made" >&2; exit 1; }
         fi
         # One server for the whole run: a program started just as a lingering server shuts down cannot reach
-        # it. It stays 30 s after the last program; a server already running refuses to start another.
-        wineserver -p30 9>&- >/dev/null 2>&1 || true
+        # it. It stays 30 s after the last program; a server already running refuses to start another. A new
+        # one is awaited here (a first program connects), so that no program of a parallel test starts a
+        # second server meanwhile.
+        if wineserver -p30 9>&- >/dev/null 2>&1; then
+            wine cmd.exe /c exit 9>&- >/dev/null 2>&1 || true
+        fi
     ) 9>"$WINEPREFIX.lock"
 }

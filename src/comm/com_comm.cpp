@@ -1,7 +1,8 @@
 #include "comm/com_comm.h"
 
 #include "platform/file_system.h"
-#include "platform/process_launch.h"
+#include "platform/path_separator.h"
+#include "platform/reset_script.h"
 #include "settings/program_locations.h"
 
 #include <algorithm>
@@ -44,9 +45,10 @@ bool CComComm::Open(const std::string& portName) {
 void CComComm::ResetPort() {
     m_com.Close();
     // The script belongs to the installation; without one there is nothing to start, only the wait.
-    const std::string script = m_strProgramFolder + kResetScript;
+    const std::string script =
+        m_strProgramFolder + platform::NativeSeparators(platform::ResetScriptLocation());
     if (!m_strProgramFolder.empty() && platform::IsRegularFile(script))
-        platform::StartDetachedProcess("/bin/sh", {script}, m_strProgramFolder);
+        platform::StartResetScript(script, m_strProgramFolder);
     Pause(kResetWaitMs);
 }
 

@@ -4,10 +4,9 @@
 
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/path_separator.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 std::string LogFileName(const platform::LocalTime& t) {
     char name[96];
@@ -47,16 +46,15 @@ std::string FormatLogLine(const platform::LocalTime& t, const std::uint8_t* data
 
 bool CComComm::CreateLog() {
     const std::string name = LogFileName(platform::LocalTimeNow());
-    std::error_code error;
-    const std::string folder = std::filesystem::current_path(error).string() + "/log";
-    if (error)
+    const std::string current = platform::CurrentDirectory();
+    if (current.empty())
         return false;
+    const std::string folder = current + platform::PathSeparator() + "log";
     if (!platform::IsDirectory(folder) && !platform::MakeDirectory(folder))
         return false;
     if (m_pLogFile)
         std::fclose(m_pLogFile);
-    // Not inherited by the reset script the protocol starts.
-    m_pLogFile = std::fopen((folder + "/" + name).c_str(), "we");
+    m_pLogFile = platform::CreateLogFile(folder + platform::PathSeparator() + name);
     return m_pLogFile != nullptr;
 }
 

@@ -5,7 +5,6 @@
 #include "device/unzip.h"
 #include "platform/device_list.h"
 #include "platform/file_system.h"
-#include "platform/usb_driver_binding.h"
 #include "settings/app_paths.h"
 #include "settings/file_utils.h"
 #include "settings/program_locations.h"
@@ -46,5 +45,7 @@ int CDeviceContext::InstallDeviceDriver() {
     std::string product;
     if (!ParseUsbIds(m_strHardwareId, vendor, product))
         return 0;
-    return platform::BindSerialDriverToUsbId(vendor, product) ? 1 : 0;
+    const platform::PortDriver driver{m_strHardwareId, vendor, product,
+                                      FixedPath(m_strAppFolder, kDriverInf)};
+    return platform::InstallPortDriver(driver) ? 1 : 0;
 }

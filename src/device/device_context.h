@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/udev_queue.h"
+#include "platform/driver_install.h"
 #include "settings/settings_context.h"
 
 #include <cstdint>
@@ -31,7 +31,7 @@ public:
 
 protected:
     // Whether no device is still being set up by the system; the driver is only bound when none is.
-    virtual bool IsInstallQueueEmpty() { return platform::IsUdevQueueEmpty(); }
+    virtual bool IsInstallQueueEmpty() { return platform::NoDeviceSetupPending(); }
 
 private:
     mutable std::mutex m_comPortMutex;

@@ -4,6 +4,7 @@
 #include "device/zip_entry_info.h"
 #include "device/zip_entry_name.h"
 #include "platform/directory_handle.h"
+#include "platform/path_separator.h"
 
 #include <unzip.h>
 
@@ -41,8 +42,10 @@ platform::DirectoryHandle OpenBase(const std::string& base) {
     platform::DirectoryHandle folder = platform::DirectoryHandle::Open(base);
     if (folder.IsOpen())
         return folder;
-    const size_t slash = base.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : base.substr(0, slash);
+    const size_t slash = platform::LastSeparator(base);
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? base.substr(0, 1)
+                                                          : base.substr(0, slash);
     return platform::DirectoryHandle::Open(parent).MakeBelow(base.substr(slash + 1));
 }
 
@@ -177,7 +180,7 @@ bool UnzipToFolder(const std::string& archive, const std::string& folder, const 
         return false;
 
     std::string base = folder;
-    while (base.size() > 1 && base.back() == '/')
+    while (base.size() > 1 && platform::IsPathSeparator(base.back()))
         base.pop_back();
 
     unz_global_info64 global{};

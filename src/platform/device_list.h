@@ -8,21 +8,24 @@ namespace platform {
 
 // What device discovery reads of one present device; a value the system cannot give is absent.
 struct DeviceInfo {
-    // "Ports" for a serial port, "usb" for a USB device.
+    // "Ports" for a serial port; Linux: "usb" for a USB device; Windows: the name of the device's class.
     std::optional<std::string> className;
-    // "USB\VID_xxxx&PID_yyyy\" + serial number (the device's own name when it has none); a port carries the
-    // identifier of its USB device.
+    // Linux: "USB\VID_xxxx&PID_yyyy\" + serial number (the device's own name when it has none); a port
+    // carries the identifier of its USB device. Windows: the system's device instance identifier.
     std::optional<std::string> instanceId;
     bool classHasDescription = false;
-    // The USB product string followed by " (" + device node + ")".
+    // Linux: the USB product string followed by " (" + device node + ")". Windows: the system's friendly
+    // name, which the ports class installer writes as the driver's description followed by " (COMn)".
     std::optional<std::string> friendlyName;
-    // The name the port is opened by, as the system knows it (the device node); never taken from what the
-    // device reports about itself.
+    // The name the port is opened by, as the system knows it. Linux: the device node, never taken from what
+    // the device reports about itself. Windows: the text between the friendly name's first "(" and first
+    // ")", where the system puts the port's name.
     std::optional<std::string> portName;
 };
 
-// The present USB devices and the serial ports on them, in a stable order (a device before its ports). False
-// when the system's device list cannot be read.
+// Linux: the present USB devices and the serial ports on them, in a stable order (a device before its
+// ports). Windows: the present devices that expose a device interface, of all classes, in SetupAPI's order.
+// False when the system's device list cannot be read.
 bool ListPresentDevices(std::vector<DeviceInfo>& devices);
 
 } // namespace platform

@@ -3,16 +3,19 @@
 #include "platform/file_system.h"
 #include "platform/output_file.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// An open folder. Everything below it is reached through its descriptor, one name at a time and never
-// through a symbolic link, so a folder swapped for a link while the tool works in it cannot lead outside.
+// An open folder. Everything below it is reached one name at a time and never through a symbolic link (on
+// Windows: any reparse point), so a folder swapped for a link while the tool works in it cannot lead outside.
+// Linux reaches the names through the folder's descriptor; Windows holds the folder open so that it can be
+// neither removed nor renamed meanwhile, and names the entries below its path.
 class DirectoryHandle {
 public:
-    DirectoryHandle() = default;
+    DirectoryHandle();
     ~DirectoryHandle();
     DirectoryHandle(DirectoryHandle&& other) noexcept;
     DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
@@ -23,7 +26,7 @@ public:
     static DirectoryHandle Open(const std::string& path);
     // The same, but the folder itself must not be a link.
     static DirectoryHandle OpenNoFinalLink(const std::string& path);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_native != nullptr; }
     DirectoryHandle Duplicate() const;
 
     // A folder directly below; not open when that name is anything else, a link to a folder included.
@@ -46,9 +49,13 @@ public:
     // Starts a file that takes the place of `name` in this folder when committed.
     bool CreateOutputFile(const std::string& name, OutputFile& out) const;
 
+    // What the system keeps of the open folder; its own business (and OutputFile's, which writes in it).
+    struct Native;
+
 private:
-    explicit DirectoryHandle(int fd) : m_fd(fd) {}
-    int m_fd = -1;
+    friend class OutputFile;
+    explicit DirectoryHandle(std::unique_ptr<Native> native);
+    std::unique_ptr<Native> m_native;
 };
 
 // The first entry whose name equals `name` without regard to ASCII case; nullptr when none does.

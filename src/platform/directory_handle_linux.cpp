@@ -1,6 +1,6 @@
 #include "platform/directory_handle.h"
 
-#include "platform/ascii_case.h"
+#include "platform/directory_native_linux.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,58 +16,53 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
+// A failed open (-1) gives a handle that is not open.
+std::unique_ptr<DirectoryHandle::Native> Adopt(int fd) {
+    return fd < 0 ? nullptr : std::make_unique<DirectoryHandle::Native>(fd);
+}
+
 } // namespace
 
-DirectoryHandle::~DirectoryHandle() {
-    if (m_fd >= 0)
-        close(m_fd);
-}
-
-DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-
-DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
-    if (this != &other) {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
+DirectoryHandle::DirectoryHandle() = default;
+DirectoryHandle::~DirectoryHandle() = default;
+DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept = default;
+DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept = default;
+DirectoryHandle::DirectoryHandle(std::unique_ptr<Native> native) : m_native(std::move(native)) {}
 
 DirectoryHandle DirectoryHandle::Open(const std::string& path) {
     if (path.empty())
         return DirectoryHandle();
-    return DirectoryHandle(open(path.c_str(), kFolderFlags));
+    return DirectoryHandle(Adopt(open(path.c_str(), kFolderFlags)));
 }
 
 DirectoryHandle DirectoryHandle::OpenNoFinalLink(const std::string& path) {
     if (path.empty())
         return DirectoryHandle();
-    return DirectoryHandle(open(path.c_str(), kFolderFlags | O_NOFOLLOW));
+    return DirectoryHandle(Adopt(open(path.c_str(), kFolderFlags | O_NOFOLLOW)));
 }
 
 DirectoryHandle DirectoryHandle::Duplicate() const {
-    return DirectoryHandle(m_fd < 0 ? -1 : fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
+    return DirectoryHandle(Adopt(m_native ? fcntl(m_native->fd, F_DUPFD_CLOEXEC, 0) : -1));
 }
 
 DirectoryHandle DirectoryHandle::OpenBelow(const std::string& name) const {
-    if (m_fd < 0 || name.empty())
+    if (!m_native || name.empty())
         return DirectoryHandle();
-    return DirectoryHandle(openat(m_fd, name.c_str(), kFolderFlags | O_NOFOLLOW));
+    return DirectoryHandle(Adopt(openat(m_native->fd, name.c_str(), kFolderFlags | O_NOFOLLOW)));
 }
 
 DirectoryHandle DirectoryHandle::MakeBelow(const std::string& name) const {
-    if (m_fd < 0 || name.empty())
+    if (!m_native || name.empty())
         return DirectoryHandle();
     // Made by someone else meanwhile counts as well; whatever is there is opened only if it is a folder.
-    if (mkdirat(m_fd, name.c_str(), 0777) != 0 && errno != EEXIST)
+    if (mkdirat(m_native->fd, name.c_str(), 0777) != 0 && errno != EEXIST)
         return DirectoryHandle();
     return OpenBelow(name);
 }
 
 NodeKind DirectoryHandle::KindOf(const std::string& name) const {
     struct stat st {};
-    if (m_fd < 0 || name.empty() || fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!m_native || name.empty() || fstatat(m_native->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return NodeKind::Missing;
     if (S_ISDIR(st.st_mode))
         return NodeKind::Directory;
@@ -78,14 +73,16 @@ NodeKind DirectoryHandle::KindOf(const std::string& name) const {
 
 std::vector<DirEntry> DirectoryHandle::List() const {
     std::vector<DirEntry> entries;
-    // The listing consumes its descriptor; this handle keeps its own.
-    DirectoryHandle copy = Duplicate();
-    if (!copy.IsOpen())
+    if (!m_native)
         return entries;
-    DIR* dir = fdopendir(copy.m_fd);
-    if (dir == nullptr)
+    // The listing owns its own descriptor from here on.
+    const int fd = fcntl(m_native->fd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (dir == nullptr) {
+        if (fd >= 0)
+            close(fd);
         return entries;
-    copy.m_fd = -1;
+    }
     rewinddir(dir);
     while (const dirent* e = readdir(dir)) {
         const std::string name = e->d_name;
@@ -100,51 +97,37 @@ std::vector<DirEntry> DirectoryHandle::List() const {
     return entries;
 }
 
-std::string DirectoryHandle::ExistingSpelling(const std::string& name) const {
-    if (KindOf(name) != NodeKind::Missing)
-        return name;
-    const std::vector<DirEntry> entries = List();
-    const DirEntry* match = FindNoCase(entries, name);
-    return match ? match->name : name;
-}
-
 bool DirectoryHandle::Remove(const std::string& name) const {
-    if (m_fd < 0 || name.empty())
+    if (!m_native || name.empty())
         return false;
     // Unlinking needs no rights on the entry itself; a read-only file goes like any other.
-    if (unlinkat(m_fd, name.c_str(), 0) == 0)
+    if (unlinkat(m_native->fd, name.c_str(), 0) == 0)
         return true;
-    return errno == EISDIR && unlinkat(m_fd, name.c_str(), AT_REMOVEDIR) == 0;
+    return errno == EISDIR && unlinkat(m_native->fd, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 bool DirectoryHandle::MakeAccessibleBelow(const std::string& name) const {
     struct stat st {};
-    if (m_fd < 0 || fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+    if (!m_native || fstatat(m_native->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(st.st_mode))
         return false;
     if ((st.st_mode & S_IRWXU) == S_IRWXU)
         return true;
     // A link put there since the check is refused by the flag, so no target's rights change.
-    return fchmodat(m_fd, name.c_str(), (st.st_mode | S_IRWXU) & 07777, AT_SYMLINK_NOFOLLOW) == 0;
+    return fchmodat(m_native->fd, name.c_str(), (st.st_mode | S_IRWXU) & 07777, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool DirectoryHandle::MoveTo(const std::string& name, const DirectoryHandle& to,
                              const std::string& toName) const {
-    return m_fd >= 0 && to.m_fd >= 0 && renameat(m_fd, name.c_str(), to.m_fd, toName.c_str()) == 0;
+    return m_native && to.m_native &&
+           renameat(m_native->fd, name.c_str(), to.m_native->fd, toName.c_str()) == 0;
 }
 
 bool DirectoryHandle::CreateOutputFile(const std::string& name, OutputFile& out) const {
     DirectoryHandle copy = Duplicate();
     if (!copy.IsOpen() || name.empty())
         return false;
-    return out.Begin(std::exchange(copy.m_fd, -1), name);
-}
-
-const DirEntry* FindNoCase(const std::vector<DirEntry>& entries, const std::string& name) {
-    for (const DirEntry& entry : entries) {
-        if (EqualNoCase(entry.name, name))
-            return &entry;
-    }
-    return nullptr;
+    return out.Begin(std::move(copy), name);
 }
 
 } // namespace platform

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// Thin wrappers over the file system calls the subsystems need. Paths use "/".
+// Thin wrappers over the file system calls the subsystems need. Paths are UTF-8, with this system's separator
+// (platform/path_separator.h).
 
 bool IsDirectory(const std::string& path);   // follows a symbolic link, as opening it would
 bool IsRegularFile(const std::string& path); // idem
@@ -29,6 +31,13 @@ std::vector<DirEntry> ListDirectory(const std::string& path);
 // Reads a whole regular file. False when it cannot be opened or read, or is anything else (a FIFO included:
 // the open does not wait for a writer).
 bool ReadWholeFile(const std::string& path, std::string& contents);
+
+// The current directory; empty when it cannot be told.
+std::string CurrentDirectory();
+
+// Creates (or empties) a file for the communication log, written as binary and not inherited by the programs
+// the tool starts. nullptr when it cannot be made.
+std::FILE* CreateLogFile(const std::string& path);
 
 enum class BoundedRead { Done, Unreadable, TooLarge };
 // Reads a regular file of at most `maxBytes` bytes in one pass, so that what was measured is what was read,

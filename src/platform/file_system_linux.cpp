@@ -32,6 +32,24 @@ std::vector<DirEntry> ListDirectory(const std::string& path) {
     return DirectoryHandle::Open(path).List();
 }
 
+std::string CurrentDirectory() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+            buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+            return buffer;
+        }
+        if (errno != ERANGE || buffer.size() > (1U << 20))
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::FILE* CreateLogFile(const std::string& path) {
+    // "e": close-on-exec, so the reset script the protocol starts does not inherit it.
+    return std::fopen(path.c_str(), "we");
+}
+
 bool ReadWholeFile(const std::string& path, std::string& contents) {
     contents.clear();
     // Not blocking: a FIFO or device at that name would otherwise wait in open() for a writer that never

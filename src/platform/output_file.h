@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -13,13 +14,13 @@ class DirectoryHandle;
 // replaced rather than written through. Started by DirectoryHandle::CreateOutputFile.
 class OutputFile {
 public:
-    OutputFile() = default;
+    OutputFile();
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     bool Write(const void* data, std::size_t size);
-    // Access and modification times; the file's creation time cannot be set on Linux.
+    // Access and modification times; the file's creation time cannot be set on Linux and is left alone.
     bool SetTimes(std::time_t access, std::time_t modification);
     // Puts the file in place of the target (whatever non-directory stood there), without write rights when
     // readOnly. False, with the temporary file removed, when that fails.
@@ -29,13 +30,11 @@ public:
 
 private:
     friend class DirectoryHandle;
-    // Takes over `folderFd`, a descriptor of the target's folder.
-    bool Begin(int folderFd, const std::string& target);
+    // Takes over `folder`, the target's folder.
+    bool Begin(DirectoryHandle folder, const std::string& target);
 
-    int m_fd = -1;
-    int m_folderFd = -1;
-    std::string m_tempName;
-    std::string m_target;
+    struct Native;
+    std::unique_ptr<Native> m_native;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/output_file.h"
 
+#include "platform/directory_handle.h"
+#include "platform/directory_native_linux.h"
 #include "platform/file_system.h"
 
 #include <atomic>
@@ -34,18 +36,24 @@ mode_t CurrentUmask() {
 
 } // namespace
 
+struct OutputFile::Native {
+    DirectoryHandle folder;
+    int fd = -1;
+    std::string tempName;
+    std::string target;
+};
+
+OutputFile::OutputFile() : m_native(std::make_unique<Native>()) {}
+
 OutputFile::~OutputFile() {
     Discard();
-    if (m_folderFd >= 0)
-        close(m_folderFd);
 }
 
-bool OutputFile::Begin(int folderFd, const std::string& target) {
+bool OutputFile::Begin(DirectoryHandle folder, const std::string& target) {
     Discard();
-    if (m_folderFd >= 0)
-        close(m_folderFd);
-    m_folderFd = folderFd;
-    m_target = target;
+    m_native->folder = std::move(folder);
+    m_native->target = target;
+    const int folderFd = FolderFd(m_native->folder.m_native.get());
     // O_EXCL: the name is new, never a link planted there. The counter and the time keep names of
     // threads and processes writing at once apart; a clash only costs another try.
     static std::atomic<unsigned> counter{0};
@@ -54,10 +62,10 @@ bool OutputFile::Begin(int folderFd, const std::string& target) {
             static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
         char name[64];
         std::snprintf(name, sizeof name, ".fwtool-%d-%u-%llx", static_cast<int>(getpid()), counter++, stamp);
-        const int fd = openat(m_folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            m_fd = fd;
-            m_tempName = name;
+            m_native->fd = fd;
+            m_native->tempName = name;
             return true;
         }
         if (errno != EEXIST)
@@ -69,7 +77,7 @@ bool OutputFile::Begin(int folderFd, const std::string& target) {
 bool OutputFile::Write(const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = write(m_fd, p, size);
+        const ssize_t n = write(m_native->fd, p, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -82,32 +90,33 @@ bool OutputFile::Write(const void* data, std::size_t size) {
 
 bool OutputFile::SetTimes(std::time_t access, std::time_t modification) {
     const timespec times[2] = {{access, 0}, {modification, 0}};
-    return futimens(m_fd, times) == 0;
+    return futimens(m_native->fd, times) == 0;
 }
 
 bool OutputFile::Commit(bool readOnly) {
-    if (m_fd < 0)
+    if (m_native->fd < 0)
         return false;
     // The temporary file is private; an extracted file gets the ordinary rights of a new file.
     const mode_t mode = (readOnly ? 0444 : 0666) & ~CurrentUmask();
-    const bool ok = fchmod(m_fd, mode) == 0 && close(m_fd) == 0;
-    m_fd = -1;
-    if (!ok || renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_target.c_str()) != 0) {
+    const bool ok = fchmod(m_native->fd, mode) == 0 && close(m_native->fd) == 0;
+    m_native->fd = -1;
+    if (!ok || renameat(FolderFd(m_native->folder.m_native.get()), m_native->tempName.c_str(),
+                        FolderFd(m_native->folder.m_native.get()), m_native->target.c_str()) != 0) {
         Discard();
         return false;
     }
-    m_tempName.clear();
+    m_native->tempName.clear();
     return true;
 }
 
 void OutputFile::Discard() {
-    if (m_fd >= 0) {
-        close(m_fd);
-        m_fd = -1;
+    if (m_native->fd >= 0) {
+        close(m_native->fd);
+        m_native->fd = -1;
     }
-    if (!m_tempName.empty()) {
-        unlinkat(m_folderFd, m_tempName.c_str(), 0);
-        m_tempName.clear();
+    if (!m_native->tempName.empty()) {
+        unlinkat(FolderFd(m_native->folder.m_native.get()), m_native->tempName.c_str(), 0);
+        m_native->tempName.clear();
     }
 }
 

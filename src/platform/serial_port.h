@@ -17,8 +17,9 @@ enum class PortWait {
     Stopped,  // the stop signal given to the wait was raised
 };
 
-// One serial port on a terminal device node. Opened exclusively (TIOCEXCL against other opens of the node,
-// flock against other processes and other descriptors of this one), non-blocking.
+// One serial port, opened exclusively. Linux: a terminal device node (TIOCEXCL against other opens of the
+// node, flock against other processes and other descriptors of this one), non-blocking. Windows: a
+// communications device (COM3, \\.\COM12) through the serial communications API, not shared, overlapped.
 class SerialPort {
 public:
     SerialPort();
@@ -52,6 +53,7 @@ public:
     static constexpr int kWriteStallMs = 10000;
 
 private:
+    // Linux: waits, stop-aware, until the driver's output queue is empty.
     bool Drain(const StopSignal* stop);
 
     // What the system keeps of the open line; its own business.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 namespace platform {
 
@@ -10,7 +11,7 @@ class StopSignal;
 enum class StopWait { Ready, TimedOut, Stopped };
 
 // Waits until `fd` can be read, `timeoutMs` has passed (a negative time: no limit) or `stop` (when given)
-// is raised.
+// is raised. Linux only: the Windows waits watch Native() themselves.
 StopWait WaitReadableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop);
 // The same for room to write.
 StopWait WaitWritableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop);
@@ -27,13 +28,15 @@ public:
     void Raise();
     void Clear();
     bool Raised() const;
-    // Readable while raised; for waits on several descriptors.
-    int Descriptor() const { return m_fd; }
+    // Readable while raised; for waits on several descriptors (Linux).
+    int Descriptor() const { return static_cast<int>(m_native); }
+    // The system's object: an eventfd on Linux, an event that is signalled while raised on Windows.
+    std::intptr_t Native() const { return m_native; }
     // Sleeps for `ms` unless the signal is or gets raised; false when it was.
     bool Sleep(int ms) const;
 
 private:
-    int m_fd;
+    std::intptr_t m_native;
     // Read on every byte a busy peer sends, so it costs no system call.
     std::atomic<bool> m_raised{false};
 };

@@ -11,24 +11,24 @@
 
 namespace platform {
 
-StopSignal::StopSignal() : m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+StopSignal::StopSignal() : m_native(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 StopSignal::~StopSignal() {
-    if (m_fd >= 0)
-        close(m_fd);
+    if (Descriptor() >= 0)
+        close(Descriptor());
 }
 
 void StopSignal::Raise() {
     const std::uint64_t one = 1;
     m_raised = true;
-    if (m_fd >= 0)
-        (void)!write(m_fd, &one, sizeof one);
+    if (Descriptor() >= 0)
+        (void)!write(Descriptor(), &one, sizeof one);
 }
 
 void StopSignal::Clear() {
     std::uint64_t count = 0;
-    if (m_fd >= 0)
-        (void)!read(m_fd, &count, sizeof count);
+    if (Descriptor() >= 0)
+        (void)!read(Descriptor(), &count, sizeof count);
     m_raised = false;
 }
 
@@ -37,12 +37,12 @@ bool StopSignal::Raised() const {
 }
 
 bool StopSignal::Sleep(int ms) const {
-    if (m_fd < 0) {
+    if (Descriptor() < 0) {
         // Without the descriptor the pause still passes, only not cut short.
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return true;
     }
-    return WaitReadableUnlessStopped(m_fd, ms, nullptr) == StopWait::TimedOut;
+    return WaitReadableUnlessStopped(Descriptor(), ms, nullptr) == StopWait::TimedOut;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/directory_handle.h"
 #include "platform/file_system.h"
+#include "platform/path_separator.h"
 #include "settings/delete_tree_hook.h"
 
 #include <utility>
@@ -13,16 +14,16 @@ bool DirectoryExists(std::string path) {
 bool CreateDirectoryTree(std::string path) {
     if (path.size() < 2)
         return false;
-    if (path.back() == '/') {
+    if (platform::IsPathSeparator(path.back())) {
         path.pop_back();
         if (path.empty())
             return false;
     }
-    if (path == "/")
+    if (path.size() == 1 && platform::IsPathSeparator(path[0]))
         return DirectoryExists(path);
     if (DirectoryExists(path))
         return true;
-    const size_t slash = path.rfind('/');
+    const size_t slash = platform::LastSeparator(path);
     if (slash == std::string::npos)
         return false;
     // A parent that is the root itself always exists.
@@ -45,7 +46,7 @@ void EmptyFolder(const platform::DirectoryHandle& folder, const std::string& pat
             folder.MakeAccessibleBelow(entry.name);
             const platform::DirectoryHandle child = folder.OpenBelow(entry.name);
             if (child.IsOpen())
-                EmptyFolder(child, path + "/" + entry.name, opened);
+                EmptyFolder(child, path + platform::PathSeparator() + entry.name, opened);
         }
         // A failure leaves the entry, and with it every folder above.
         folder.Remove(entry.name);
@@ -55,12 +56,12 @@ void EmptyFolder(const platform::DirectoryHandle& folder, const std::string& pat
 } // namespace
 
 bool DeleteDirectoryTree(std::string path, const DeleteTreeHook& opened) {
-    while (path.size() > 1 && path.back() == '/')
+    while (path.size() > 1 && platform::IsPathSeparator(path.back()))
         path.pop_back();
-    const size_t slash = path.rfind('/');
+    const size_t slash = platform::LastSeparator(path);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string parentPath = slash == std::string::npos ? "."
-                                   : slash == 0               ? "/"
+                                   : slash == 0               ? path.substr(0, 1)
                                                               : path.substr(0, slash);
     if (name.empty() || name == "." || name == "..")
         return false;
@@ -69,10 +70,13 @@ bool DeleteDirectoryTree(std::string path, const DeleteTreeHook& opened) {
     if (parent.KindOf(name) != platform::NodeKind::Directory)
         return false;
     parent.MakeAccessibleBelow(name);
-    const platform::DirectoryHandle top = parent.OpenBelow(name);
-    if (!top.IsOpen())
-        return false;
-    EmptyFolder(top, path, opened);
+    {
+        const platform::DirectoryHandle top = parent.OpenBelow(name);
+        if (!top.IsOpen())
+            return false;
+        EmptyFolder(top, path, opened);
+    }
+    // Closed first: Windows removes no folder that is still open.
     return parent.Remove(name);
 }
 

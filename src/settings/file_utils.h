@@ -2,7 +2,8 @@
 
 #include <string>
 
-// Folder operations shared by the versions, the download and the update. Paths use "/".
+// Folder operations shared by the versions, the download and the update. Paths use this system's separator
+// (platform/path_separator.h).
 
 // True when the path names an existing directory (a file gives false).
 bool DirectoryExists(std::string path);

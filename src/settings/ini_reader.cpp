@@ -3,6 +3,7 @@
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/path_case.h"
+#include "platform/profile_string.h"
 #include "settings/text_codec.h"
 
 #include <string_view>
@@ -143,6 +144,11 @@ bool ReadIniStringFromBytes(const std::string& bytes, const std::string& section
 bool ReadIniString(const std::string& path, const std::string& section, const std::string& key,
                    std::string& text) {
     text.clear();
+    // Where the system has an INI reader of its own, its reading is the one that counts.
+    if (std::optional<std::string> value = platform::ReadSystemProfileString(path, section, key)) {
+        text = std::move(*value);
+        return !text.empty();
+    }
     std::string bytes;
     if (!platform::ReadWholeFile(platform::ResolvePathCase(path), bytes))
         return false;

@@ -26,8 +26,8 @@ inline constexpr const char* kNestedFirmwareFolder = "/Download/Diagnostic";
 inline constexpr const char* kNestedImageFile = "/Download/Diagnostic/Configure/Download/DOWNLOAD.bin";
 inline constexpr const char* kFlatImageFile = "/Download/DOWNLOAD.bin";
 
-// Started after a failed open of the device's port; taken as written, it belongs to the installation.
-inline constexpr const char* kResetScript = "/reset.sh";
+// The script started after a failed open of the device's port differs per system:
+// platform::ResetScriptLocation() (platform/reset_script.h).
 
 // The driver package and the folder it unpacks into.
 inline constexpr const char* kDriverFolder = "/driver";

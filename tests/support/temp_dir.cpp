@@ -1,20 +1,33 @@
 #include "support/temp_dir.h"
 
+#include "platform/path_separator.h"
 #include "settings/text_codec.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "fwtool-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
+    // A new name each try; create_directory is false for a name that is taken, so no folder is shared.
+    static std::mt19937_64 names{std::random_device{}()};
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "fwtool-test-%012llx",
+                      static_cast<unsigned long long>(names() & 0xFFFFFFFFFFFFULL));
+        std::error_code ec;
+        if (fs::create_directory(base / name, ec)) {
+            fs::permissions(base / name, fs::perms::owner_all, fs::perm_options::replace, ec);
+            m_path = (base / name).string();
+            return;
+        }
+    }
+    throw std::runtime_error("no scratch folder could be made in " + base.string());
 }
 
 TempDir::~TempDir() {
@@ -28,6 +41,10 @@ TempDir::~TempDir() {
     }
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(m_path, ec);
+}
+
+std::string TempDir::operator/(const std::string& relative) const {
+    return m_path + platform::PathSeparator() + platform::NativeSeparators(relative);
 }
 
 std::string TempDir::Write(const std::string& relative, const std::string& bytes) const {

@@ -11,8 +11,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return m_path; }
-    // Path of a name below the folder.
-    std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
+    // Path of a name below the folder ("a/b" in this system's spelling).
+    std::string operator/(const std::string& relative) const;
 
     // Writes bytes to a file below the folder, creating its parent folders.
     std::string Write(const std::string& relative, const std::string& bytes) const;

@@ -1,7 +1,7 @@
 // devsim: plays the device on a pseudo-terminal until interrupted, then tells what it received.
 //
 //   devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] [--silence-after N]
-//          [--stop-reading-at CMD] [--chatter-at CMD]
+//          [--stop-reading-at CMD] [--chatter-at CMD] [--fault CMD:ACTION[:FIRST[:TRIES[:BLOCK]]]]...
 //   devsim testbed [options as above] -- COMMAND [ARGS...]
 //
 // The testbed form runs the command in a umockdev testbed where the device is plugged in as the USB device
@@ -11,6 +11,9 @@
 // of the queries; e.g. "--mode 01,01 --mode 00,00" asks for a switch with a port reset, then reports ready.
 // --stop-reading-at 2403 answers the first data block and then takes no more bytes (a wedged firmware);
 // --chatter-at 2502 answers the unlock request with noise without end.
+// --fault 2403:wrong-status:1:2:1 refuses the first two tries of data block 1; ACTION is one of no-answer,
+// wrong-status, short-answer, long-answer, corrupt-check; FIRST and TRIES count tries from 1 (default 1 and
+// 1), BLOCK is a data block's number (default: any).
 #include "device_simulator.h"
 #include "pseudo_terminal.h"
 #include "testbed_mode.h"
@@ -42,9 +45,52 @@ bool ParseBytes(const char* text, std::vector<std::uint8_t>& out) {
     }
 }
 
+// "2403:wrong-status:1:2:1" -> the fault; false when any part is not understood.
+bool ParseFault(const std::string& text, devsim::Fault& fault) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+        parts.push_back(text.substr(start, colon - start));
+    parts.push_back(text.substr(start));
+    if (parts.size() < 2 || parts.size() > 5)
+        return false;
+    const struct {
+        const char* name;
+        devsim::FaultAction action;
+    } actions[] = {{"no-answer", devsim::FaultAction::NoAnswer},
+                   {"wrong-status", devsim::FaultAction::WrongStatus},
+                   {"short-answer", devsim::FaultAction::ShortAnswer},
+                   {"long-answer", devsim::FaultAction::LongAnswer},
+                   {"corrupt-check", devsim::FaultAction::CorruptCheck}};
+    bool known = false;
+    for (const auto& a : actions) {
+        if (parts[1] == a.name) {
+            fault.action = a.action;
+            known = true;
+        }
+    }
+    char* end = nullptr;
+    const unsigned long command = std::strtoul(parts[0].c_str(), &end, 16);
+    if (!known || parts[0].empty() || *end != '\0' || command > 0xFFFF)
+        return false;
+    fault.command = static_cast<std::uint16_t>(command);
+    int* numbers[] = {&fault.firstTry, &fault.tries, &fault.block};
+    for (std::size_t i = 2; i < parts.size(); ++i) {
+        const long value = std::strtol(parts[i].c_str(), &end, 10);
+        if (parts[i].empty() || *end != '\0' || value < 0 || value > 100000)
+            return false;
+        *numbers[i - 2] = static_cast<int>(value);
+    }
+    return true;
+}
+
 void PrintRecord(const devsim::DeviceRecord& record) {
     std::printf("requests: %zu, stray bytes: %zu, sequence errors: %d, layout errors: %d\n",
                 record.requests.size(), record.strayBytes, record.sequenceErrors, record.layoutErrors);
+    std::printf("commands:");
+    for (const std::uint16_t command : record.Commands())
+        std::printf(" %04X", command);
+    std::printf("\n");
     if (record.headerSeen)
         std::printf("image: %s, %u bytes, md5 %s, digest %s\n", record.fileName.c_str(), record.declaredSize,
                     devsim::Md5Hex(record.image).c_str(), record.digestMatched ? "accepted" : "refused");
@@ -54,6 +100,7 @@ void PrintRecord(const devsim::DeviceRecord& record) {
 int Usage() {
     std::fprintf(stderr, "usage: devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] "
                          "[--silence-after N] [--stop-reading-at CMD] [--chatter-at CMD]\n"
+                         "             [--fault CMD:ACTION[:FIRST[:TRIES[:BLOCK]]]]...\n"
                          "       devsim testbed [options] -- COMMAND [ARGS...]\n");
     return 2;
 }
@@ -94,6 +141,11 @@ int main(int argc, char** argv) {
             script.faults.push_back(
                 {static_cast<std::uint16_t>(command),
                  arg == "--chatter-at" ? devsim::FaultAction::Chatters : devsim::FaultAction::StopsReading});
+        } else if (arg == "--fault" && hasValue) {
+            devsim::Fault fault;
+            if (!ParseFault(argv[++i], fault))
+                return Usage();
+            script.faults.push_back(fault);
         } else {
             return Usage();
         }

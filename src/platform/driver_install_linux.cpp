@@ -1,0 +1,16 @@
+#include "platform/driver_install.h"
+
+#include "platform/udev_queue.h"
+#include "platform/usb_driver_binding.h"
+
+namespace platform {
+
+bool NoDeviceSetupPending() {
+    return IsUdevQueueEmpty();
+}
+
+bool InstallPortDriver(const PortDriver& driver) {
+    return BindSerialDriverToUsbId(driver.vendor, driver.product);
+}
+
+} // namespace platform

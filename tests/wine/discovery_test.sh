@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Discovery of the Windows build through SetupAPI, under Wine: devices are described in the prefix's registry
+# as Wine reads them (an instance below Enum with its class, class GUID and friendly name, and a COM-port
+# interface below DeviceClasses that names it; Wine takes the class name from the class GUID's key, as Windows
+# does). Decoys come first in Wine's enumeration order: a port without a marker, a marker in other case, a
+# class named "PORTS", a class named "Ports" without a description, a marked device of another class. The real
+# port is found, its device seen, and an image programmed through it to devsim; without it, no port is found.
+# Usage: discovery_test.sh LINK_PROBE_EXE HOST_DEVSIM
+set -euo pipefail
+probe=$1
+devsim=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine_prefix.sh"
+. "$here/devsim_port.sh"
+use_wine_prefix "$(cd "$(dirname "$probe")/.." && pwd)"
+[ -x "$devsim" ] || { echo "no devsim at $devsim: build the default preset's devsim first" >&2; exit 1; }
+
+ports_class="{4D36E978-E325-11CE-BFC1-08002BE10318}"
+modem_class="{4D36E96D-E325-11CE-BFC1-08002BE10318}"
+upper_class="{5E6D0C1A-7F3B-4C2A-9D10-0F00D0000001}"
+bare_class="{5E6D0C1A-7F3B-4C2A-9D10-0F00D0000002}"
+comport_interface="{86E0D1E0-8089-11D0-9CE4-08003E301F73}"
+machine='HKEY_LOCAL_MACHINE\System\CurrentControlSet'
+added_keys=()
+
+work=$(mktemp -d)
+# Takes every key this script added out of the prefix again, in one import.
+forget_devices() {
+    ((${#added_keys[@]})) || return 0
+    printf 'Windows Registry Editor Version 5.00\n\n' >"$work/forget.reg"
+    printf '[-%s]\n\n' "${added_keys[@]}" >>"$work/forget.reg"
+    wine reg import "$(winepath -w "$work/forget.reg")" >/dev/null 2>&1 || true
+    added_keys=()
+}
+cleanup() {
+    stop_devsim
+    forget_devices
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# class GUID NAME [DESCRIPTION]: a device class the prefix lacks.
+class() {
+    printf '[%s\\Control\\Class\\%s]\n' "$machine" "$1" >>"$work/devices.reg"
+    [ -z "${3:-}" ] || printf '@="%s"\n' "$3" >>"$work/devices.reg"
+    printf '"Class"="%s"\n\n' "$2" >>"$work/devices.reg"
+    added_keys+=("$machine\Control\Class\$1")
+}
+
+# device INSTANCE_ID CLASS CLASS_GUID FRIENDLY_NAME: appends the device and its COM-port interface to the file.
+device() {
+    local id=$1 class=$2 class_guid=$3 friendly=$4
+    local escaped=${id//\\/\\\\}
+    local link="##?#${id//\\/#}#$comport_interface"
+    cat >>"$work/devices.reg" <<REG
+[$machine\\Enum\\$id]
+"ClassGUID"="$class_guid"
+"Class"="$class"
+"FriendlyName"="$friendly"
+"DeviceDesc"="$friendly"
+
+[$machine\\Control\\DeviceClasses\\$comport_interface\\$link]
+"DeviceInstance"="$escaped"
+
+[$machine\\Control\\DeviceClasses\\$comport_interface\\$link\\#]
+"SymbolicLink"="\\\\\\\\?\\\\${link#\#\#?\#}"
+
+[$machine\\Control\\DeviceClasses\\$comport_interface\\$link\\#\\Control]
+"Linked"=dword:00000001
+
+REG
+    added_keys+=("$machine\\Enum\\$id" "$machine\\Control\\DeviceClasses\\$comport_interface\\$link")
+}
+
+describe() {
+    printf 'Windows Registry Editor Version 5.00\n\n' >"$work/devices.reg"
+    class "$modem_class" Modem Modems
+    class "$upper_class" PORTS "Upper-case ports"
+    class "$bare_class" Ports
+    device 'ACPI\PNP0501\1' Ports "$ports_class" "Communications Port (COM1)"
+    device 'FTDIBUS\VID_0403+PID_6001+A1\0000' Ports "$ports_class" "velmor virtual com port (COM9)"
+    device 'USB\VID_0483&PID_0000\D1' PORTS "$upper_class" "VELMOR Virtual COM Port (COM10)"
+    device 'USB\VID_0483&PID_0001\D2' Ports "$bare_class" "General Virtual Port (COM12)"
+    device 'USB\VID_0483&PID_6666\MODEM' Modem "$modem_class" "VELMOR Virtual COM Port (COM11)"
+    if [ "$1" = with-port ]; then
+        device 'USB\VID_0483&PID_6666&MI_00\7&2A1B&0&0000' Ports "$ports_class" "VELMOR Virtual COM Port (COM7)"
+    fi
+    wine reg import "$(winepath -w "$work/devices.reg")" >/dev/null 2>&1
+}
+
+mkdir -p "$work/program/Download"
+head -c 5000 /dev/urandom >"$work/program/Download/DOWNLOAD.bin"
+image_md5=$(md5sum <"$work/program/Download/DOWNLOAD.bin" | cut -d' ' -f1)
+program=$(winepath -w "$work/program")
+failures=0
+
+check() {
+    if grep -qxF "$1" "$2"; then
+        echo "ok: $3"
+    else
+        echo "FAILED: $3 (expected \"$1\")"
+        sed 's/^/  /' "$2"
+        failures=$((failures + 1))
+    fi
+}
+
+describe with-port
+# The decoys only prove something when the system lists them before the port.
+wine "$probe" --list 2>&1 | tr -d '\r' >"$work/list.out" || true
+real_line=$(grep -n 'VELMOR Virtual COM Port (COM7)' "$work/list.out" | cut -d: -f1 | head -n1)
+for decoy in '(COM1)' '(COM9)' '(COM10)' '(COM11)' '(COM12)'; do
+    decoy_line=$(grep -nF "$decoy" "$work/list.out" | cut -d: -f1 | head -n1)
+    if [ -n "$real_line" ] && [ -n "$decoy_line" ] && [ "$decoy_line" -lt "$real_line" ]; then
+        echo "ok: the decoy $decoy is listed before the port"
+    else
+        echo "FAILED: the decoy $decoy is not listed before the port"
+        sed 's/^/  /' "$work/list.out"
+        failures=$((failures + 1))
+    fi
+done
+start_devsim "$devsim" "$work/devsim.out"
+link_port COM7
+wine "$probe" --discover "$program" 2>&1 | tr -d '\r' >"$work/found.out" || true
+stop_devsim
+check "found: 1" "$work/found.out" "the port is found past the decoys"
+check "port: COM7" "$work/found.out" "its name is the one in its friendly name"
+check "seen: 1" "$work/found.out" "the interface's USB device is seen"
+check 'hardware: USB\VID_0483&PID_6666&MI_00' "$work/found.out" "its hardware identifier is kept, cut before the instance"
+check "status: !FirmwareUpdateSuccess" "$work/found.out" "the image is programmed through it"
+check "image: DOWNLOAD.BIN, 5000 bytes, md5 $image_md5, digest accepted" "$work/devsim.out" \
+    "the device holds the image byte for byte"
+
+forget_devices
+describe decoys-only
+wine "$probe" --discover "$program" 2>&1 | tr -d '\r' >"$work/decoys.out" || true
+check "found: 0" "$work/decoys.out" "decoys alone give no port"
+check "port: " "$work/decoys.out" "and an empty port name"
+check "seen: 1" "$work/decoys.out" "the marked modem is still the interface's device"
+check 'hardware: USB\VID_0483&PID_6666' "$work/decoys.out" "its hardware identifier"
+
+exit $((failures > 0))

@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -45,7 +46,7 @@ std::string FormatLogLine(const platform::LocalTime& t, const std::uint8_t* data
     return line;
 }
 
-bool CComComm::CreateLog() {
+bool CComComm::CreateLog(const std::string& tag) {
     const std::string name = LogFileName(platform::LocalTimeNow());
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string() + "/log";
@@ -55,8 +56,21 @@ bool CComComm::CreateLog() {
         return false;
     if (m_pLogFile)
         std::fclose(m_pLogFile);
-    // Not inherited by the reset script the protocol starts.
-    m_pLogFile = std::fopen((folder + "/" + name).c_str(), "we");
+    m_pLogFile = nullptr;
+    if (tag.empty()) {
+        // Not inherited by the reset script the protocol starts.
+        m_pLogFile = std::fopen((folder + "/" + name).c_str(), "we");
+        return m_pLogFile != nullptr;
+    }
+    // One log per device of a run: jobs that start in the same second, or a device programmed twice within
+    // it, each get a file of their own instead of emptying another's.
+    const std::string stem = folder + "/" + name.substr(0, name.size() - 4) + " " + tag;
+    for (int copy = 1; copy <= 100 && !m_pLogFile; ++copy) {
+        const std::string path = stem + (copy == 1 ? "" : "-" + std::to_string(copy)) + ".log";
+        m_pLogFile = std::fopen(path.c_str(), "wxe");
+        if (!m_pLogFile && errno != EEXIST)
+            break;
+    }
     return m_pLogFile != nullptr;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -109,6 +111,30 @@ TEST_F(InScratchDirectory, AnExistingFolderIsUsed) {
     ASSERT_TRUE(comm.CreateLog());
     EXPECT_EQ(LogFiles().size(), 2u);
     EXPECT_EQ(ReadFileBytes(dir / "log/older.log"), "kept");
+}
+
+// Several devices of one run, started within the same second, and one device programmed twice in it: every
+// job keeps a file of its own, named after its port, and no file is emptied by another.
+TEST_F(InScratchDirectory, TaggedLogsNeverShareAFile) {
+    CComComm first;
+    CComComm second;
+    CComComm again;
+    ASSERT_TRUE(first.CreateLog("ttyACM0"));
+    ASSERT_TRUE(second.CreateLog("ttyACM1"));
+    const std::uint8_t byte = 0x55;
+    first.LogData(&byte, 1);
+    ASSERT_TRUE(again.CreateLog("ttyACM0"));
+    std::vector<std::string> names = LogFiles();
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u);
+    // The names sort by time, so all three share the prefix when made within one second; a second apart,
+    // the third may carry the next second instead of the counter.
+    EXPECT_TRUE(names[0].ends_with(" ttyACM0.log")) << names[0];
+    EXPECT_TRUE(names[1].ends_with(" ttyACM0-2.log") || names[1].ends_with(" ttyACM1.log")) << names[1];
+    std::size_t withByte = 0;
+    for (const std::string& name : names)
+        withByte += Lines(name).size();
+    EXPECT_EQ(withByte, 1u) << "the first device's line survives the second log of its port";
 }
 
 TEST_F(InScratchDirectory, NoLogWhenTheFolderCannotBeMade) {

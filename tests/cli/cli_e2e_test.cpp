@@ -1,0 +1,123 @@
+// The command line end to end: the executable in devsim's testbed, with simulated interfaces and decoys
+// plugged in, as a script or a person at a terminal runs it.
+#include "cli_run_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kImage = "image.bin";
+
+TEST(CliList, ShowsTheInterfacesTheUnboundOneAndWhyTheDecoyWasPassedOver) {
+    TempDir dir;
+    const CliRun text = RunInTestbed(dir, "--device --decoys 1 --unbound 1", "\"$CLI\" list --verbose");
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    ASSERT_EQ(LinesWith(text.out, "VELMOR Virtual COM Port").size(), 3u) << text.out;
+    for (const char* serial : {"DEVSIM0001", "DEVSIM0002"}) {
+        const auto row = LinesWith(text.out, serial);
+        ASSERT_EQ(row.size(), 1u) << text.out;
+        EXPECT_EQ(row[0].rfind(serial[9] == '1' ? "/dev/ttyACM0 " : "/dev/ttyACM1 ", 0), 0u) << row[0];
+        EXPECT_NE(row[0].find(" 0483:6666 "), std::string::npos) << row[0];
+        EXPECT_NE(row[0].find(" bound"), std::string::npos) << row[0];
+    }
+    const auto unbound = LinesWith(text.out, "DEVSIMU1");
+    ASSERT_EQ(unbound.size(), 1u) << text.out;
+    EXPECT_EQ(unbound[0].rfind("-  ", 0), 0u) << unbound[0];
+    EXPECT_NE(unbound[0].find("not bound"), std::string::npos);
+    const auto decoy = LinesWith(text.out, "/dev/ttyUSB0");
+    ASSERT_EQ(decoy.size(), 1u) << text.out;
+    EXPECT_NE(decoy[0].find("its name is not the interface's"), std::string::npos) << decoy[0];
+
+    // Without --verbose the decoy is not mentioned; the JSON document carries the same facts.
+    const CliRun plain = RunInTestbed(dir, "--device --decoys 1", "\"$CLI\" list");
+    EXPECT_TRUE(LinesWith(plain.out, "ttyUSB0").empty()) << plain.out;
+    const CliRun json =
+        RunInTestbed(dir, "--device --decoys 1 --unbound 1", "\"$CLI\" list --json --verbose");
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const std::string document = json.out.substr(0, json.out.find('\n') + 1);
+    EXPECT_EQ(
+        JsonField(dir, document, "[(i['port'], i['serial'], i['driverBound']) for i in d['interfaces']]"),
+        "[('/dev/ttyACM0', 'DEVSIM0001', True), ('/dev/ttyACM1', 'DEVSIM0002', True), "
+        "(None, 'DEVSIMU1', False)]");
+    EXPECT_EQ(JsonField(dir, document, "[(r['port'], r['reason']) for r in d['rejected']]"),
+              "[('/dev/ttyUSB0', 'not-the-interface')]");
+    EXPECT_EQ(JsonField(dir, document, "d['interfaces'][0]['productId'], d['interfaces'][2]['productId']"),
+              "('6666', '6667')");
+}
+
+TEST(CliList, NoInterfaceIsExitCodeThree) {
+    TempDir dir;
+    const CliRun run = RunInTestbed(dir, "--no-interface --decoys 1", "\"$CLI\" list");
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.out.find("No interface is attached."), std::string::npos) << run.out;
+}
+
+// The image reaches the device byte for byte, on the port discovery finds and on a port the user names (the
+// second of two interfaces, so that discovery's first choice would be the wrong one).
+TEST(CliProgram, WritesTheImageExactlyOnTheFoundAndOnAGivenPort) {
+    TempDir dir;
+    const std::string image = ImageBytes(10000, 7);
+    dir.Write(kImage, image);
+    const struct {
+        const char* testbed;
+        const char* command;
+        const char* programmed; // devsim's report prefix of the device that must hold the image
+        const char* untouched;
+    } cases[] = {
+        {"", "\"$CLI\" program --image image.bin", "image: DOWNLOAD.BIN", nullptr},
+        {"--device", "\"$CLI\" program --port /dev/ttyACM1 --image image.bin", "ttyACM1 image: DOWNLOAD.BIN",
+         "ttyACM0 image:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const CliRun run = RunInTestbed(dir, c.testbed, c.command);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        const auto report = LinesWith(run.out, c.programmed);
+        ASSERT_EQ(report.size(), 1u) << run.out;
+        EXPECT_NE(report[0].find("10000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
+            << report[0];
+        if (c.untouched) {
+            EXPECT_TRUE(LinesWith(run.out, c.untouched).empty()) << run.out;
+        }
+        EXPECT_EQ(LinesWith(run.out, "The firmware was updated successfully.").size(), 1u) << run.out;
+    }
+}
+
+// Each failure a script must tell apart ends with its own code and says why, in the language's words.
+TEST(CliProgram, FailuresEndWithTheirOwnCodeAndMessage) {
+    TempDir dir;
+    dir.Write(kImage, ImageBytes(5000, 3));
+    dir.Write("big.bin", std::string(983041, 'x'));
+    const struct {
+        const char* what;
+        const char* testbed;
+        const char* command;
+        int code;
+        const char* message;
+        const char* result;
+    } cases[] = {
+        {"no device", "--no-interface --decoys 1", "\"$CLI\" program --image image.bin --json", 3,
+         "No device found.", "no-device"},
+        {"image too large", "", "\"$CLI\" program --image big.bin --json", 4,
+         "The firmware file is invalid or too large.", "image-too-large"},
+        {"missing image", "", "\"$CLI\" program --image nothing.bin --json", 4,
+         "The firmware file could not be found or opened.", "image-unreadable"},
+        {"port held by another program", "",
+         "flock -n /dev/ttyACM0 \"$CLI\" program --port /dev/ttyACM0 --image image.bin --json", 5,
+         "The port /dev/ttyACM0 is in use by another program.", "port-not-opened"},
+        {"key refused", "--wrong-status-at 2503", "\"$CLI\" program --image image.bin --json", 6,
+         "The device data check failed.", "unlock-refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun run = RunInTestbed(dir, c.testbed, c.command);
+        EXPECT_EQ(run.exitCode, c.code) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        const std::string document = run.out.substr(0, run.out.find('\n') + 1);
+        EXPECT_EQ(JsonField(dir, document, "d['result'], d['exitCode']"),
+                  "('" + std::string(c.result) + "', " + std::to_string(c.code) + ")")
+            << document;
+    }
+}
+
+} // namespace

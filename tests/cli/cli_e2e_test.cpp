@@ -121,3 +121,46 @@ TEST(CliProgram, FailuresEndWithTheirOwnCodeAndMessage) {
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl-C or SIGTERM in the middle of a transfer: the job stops the way the window's Exit stops it, the tool
+// ends within a second with its own code, and the port is free again for the next run, whose image the
+// device then takes from the start. (The device still answers the block it was sent; the next run starts
+// once that late answer is in, as the protocol has no way to tell it from the answer to its first request.)
+TEST(CliProgram, AnInterruptStopsTheTransferWithinASecondAndFreesThePort) {
+    TempDir dir;
+    dir.Write(kImage, ImageBytes(100 * 1024, 11));
+    const std::string next = ImageBytes(1000, 12);
+    dir.Write("next.bin", next);
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        const CliRun run = RunInTestbed(
+            dir, "--pace 115200",
+            std::string(
+                "\"$CLI\" program --image image.bin --json >stopped.json 2>stopped.err & pid=$!; sleep 2; "
+                "start=$(date +%s%N); kill -") +
+                signal +
+                " $pid; wait $pid; code=$?; end=$(date +%s%N); echo \"exit $code after $(( (end - start) / "
+                "1000000 )) ms\"; sleep 1; \"$CLI\" program --image next.bin");
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        const auto stop = LinesWith(run.out, "exit ");
+        ASSERT_EQ(stop.size(), 1u) << run.out;
+        int code = -1;
+        int ms = -1;
+        ASSERT_EQ(std::sscanf(stop[0].c_str(), "exit %d after %d ms", &code, &ms), 2) << stop[0];
+        EXPECT_EQ(code, 130);
+        EXPECT_LT(ms, 1000);
+        EXPECT_NE(ReadFileBytes(dir / "stopped.err").find("Stopped. The port is closed"), std::string::npos);
+        const std::string document = ReadFileBytes(dir / "stopped.json");
+        EXPECT_EQ(JsonField(dir, document, "d['result'], 0 < d['bytesSent'] < d['imageBytes']"),
+                  "('stopped', True)")
+            << document;
+        const auto report = LinesWith(run.out, "image: DOWNLOAD.BIN");
+        ASSERT_EQ(report.size(), 1u) << run.out;
+        EXPECT_NE(report[0].find("1000 bytes, " + Md5Of(next) + ", digest accepted"), std::string::npos)
+            << report[0];
+    }
+}
+
+} // namespace

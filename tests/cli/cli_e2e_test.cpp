@@ -2,7 +2,11 @@
 // plugged in, as a script or a person at a terminal runs it.
 #include "cli_run_support.h"
 
+#include "platform/file_system.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -161,6 +165,71 @@ TEST(CliProgram, AnInterruptStopsTheTransferWithinASecondAndFreesThePort) {
         EXPECT_NE(report[0].find("1000 bytes, " + Md5Of(next) + ", digest accepted"), std::string::npos)
             << report[0];
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every attached interface at once, one of them failing: each device that works holds the image byte for
+// byte, the summary tells the one that failed, the exit code says not all succeeded, and every device has
+// a communication log of its own although all started in the same second.
+TEST(CliProgramAll, ProgramsEveryInterfaceAndSumsUp) {
+    TempDir dir;
+    const std::string image = ImageBytes(20000, 5);
+    dir.Write(kImage, image);
+    // The second device refuses the switch into its programming mode.
+    const std::string bench = "--device --mode 01,02 --switch-status 1 --device --decoys 1 --unbound 1";
+    const CliRun json = RunInTestbed(dir, bench, "\"$CLI\" program --all --image image.bin --json");
+    EXPECT_EQ(json.exitCode, 8) << json.out << json.err;
+    for (const char* port : {"ttyACM0", "ttyACM2"}) {
+        const auto report = LinesWith(json.out, std::string(port) + " image: DOWNLOAD.BIN");
+        ASSERT_EQ(report.size(), 1u) << json.out;
+        EXPECT_NE(report[0].find("20000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
+            << report[0];
+    }
+    EXPECT_TRUE(LinesWith(json.out, "ttyACM1 image:").empty()) << "the refusing device got no image";
+    const std::string document = json.out.substr(0, json.out.find('\n') + 1);
+    EXPECT_EQ(
+        JsonField(dir, document,
+                  "[(x['port'], x['serial'], x['result'], x['exitCode']) for x in d['devices']]"),
+        "[('/dev/ttyACM0', 'DEVSIM0001', 'success', 0), ('/dev/ttyACM1', 'DEVSIM0002', 'mode-refused', 6), "
+        "('/dev/ttyACM2', 'DEVSIM0003', 'success', 0)]");
+    EXPECT_EQ(JsonField(dir, document, "d['programmed'], d['failed']"), "(2, 1)");
+    // Live lines name their device.
+    EXPECT_EQ(LinesWith(json.err, "ttyACM1: The firmware update failed.").size(), 1u) << json.err;
+
+    const CliRun text = RunInTestbed(dir, bench, "\"$CLI\" program --all --image image.bin");
+    EXPECT_EQ(text.exitCode, 8);
+    const auto failed = LinesWith(text.out, "/dev/ttyACM1 ");
+    ASSERT_EQ(failed.size(), 1u) << text.out;
+    EXPECT_NE(failed[0].find("DEVSIM0002"), std::string::npos);
+    EXPECT_NE(failed[0].find("The firmware update failed."), std::string::npos) << failed[0];
+    EXPECT_EQ(LinesWith(text.out, "The firmware was updated successfully.").size(), 4u)
+        << "two messages and two summary rows: " << text.out;
+    EXPECT_EQ(LinesWith(text.out, "2 of 3 interfaces programmed.").size(), 1u) << text.out;
+
+    // Two runs of three devices: six logs, each named after its port.
+    std::vector<std::string> logs;
+    for (const platform::DirEntry& entry : platform::ListDirectory(dir / "log"))
+        logs.push_back(entry.name);
+    EXPECT_EQ(logs.size(), 6u);
+    for (const char* port : {"ttyACM0", "ttyACM1", "ttyACM2"}) {
+        EXPECT_EQ(
+            std::count_if(logs.begin(), logs.end(),
+                          [&](const std::string& name) { return name.find(port) != std::string::npos; }),
+            2)
+            << port;
+    }
+}
+
+TEST(CliProgramAll, NoInterfaceWithAPortIsExitCodeThree) {
+    TempDir dir;
+    dir.Write(kImage, ImageBytes(100, 1));
+    const CliRun run = RunInTestbed(dir, "--no-interface --unbound 1 --decoys 1",
+                                    "\"$CLI\" program --all --image image.bin");
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    EXPECT_NE(run.err.find("No device found."), std::string::npos) << run.err;
 }
 
 } // namespace

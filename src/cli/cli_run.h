@@ -5,6 +5,7 @@
 #include "cli/console.h"
 #include "platform/interrupt_watch.h"
 
+#include <functional>
 #include <string>
 
 namespace cli {
@@ -18,6 +19,11 @@ struct RunContext {
     platform::InterruptWatch& interrupts;
     // The texts of the chosen language, for messages outside any job.
     const CSettingsContext& texts;
+    // Someone at the terminal can answer a question (standard input and error are a terminal).
+    bool canAsk = false;
+    // Applied to every system context the run makes, after its start-up settings (tests shorten waits and
+    // stand in for the system here).
+    std::function<void(CSystemContext&)> adjust;
 };
 
 // A system context in the front-end's start-up order: language, program folder, versions and fonts.

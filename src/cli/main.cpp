@@ -7,6 +7,7 @@
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/interrupt_watch.h"
+#include "platform/terminal.h"
 #include "settings/app_paths.h"
 #include "settings/language.h"
 
@@ -156,7 +157,9 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    const RunContext run{options, texts.m_strAppFolder, texts.m_strLanguage, console, interrupts, texts};
+    RunContext run{options, texts.m_strAppFolder, texts.m_strLanguage, console, interrupts, texts, false, {}};
+    run.canAsk =
+        platform::IsTerminal(platform::StdStream::Input) && platform::IsTerminal(platform::StdStream::Error);
     switch (options.command) {
     case Command::List:
         return RunList(run);

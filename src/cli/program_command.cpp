@@ -110,6 +110,8 @@ void PrepareContext(CSystemContext& context, const RunContext& run) {
     context.m_hooks.programFolder = [folder = run.programFolder] { return folder; };
     context.m_hooks.systemLanguage = [language = run.language] { return language; };
     context.LoadStartSettings();
+    if (run.adjust)
+        run.adjust(context);
 }
 
 int RunProgram(const RunContext& run) {

@@ -4,7 +4,6 @@
 #include "cli/job_session.h"
 #include "cli/json_writer.h"
 #include "cli/text_table.h"
-#include "platform/terminal.h"
 #include "settings/app_paths.h"
 #include "settings/program_locations.h"
 #include "update/update_outcome.h"
@@ -44,8 +43,7 @@ std::unique_ptr<JobSlot> MakeUpdateSlot(const RunContext& run, CJobSession& sess
     slot->context->LoadSiteConfig();
     CTerminalWindow::Answering answering;
     answering.assumeYes = run.options.yes;
-    answering.canAsk =
-        platform::IsTerminal(platform::StdStream::Input) && platform::IsTerminal(platform::StdStream::Error);
+    answering.canAsk = run.canAsk;
     slot->window = std::make_unique<CTerminalWindow>(run.console, *slot->context, "", answering);
     slot->window->SetEndSignal(&session.EndSignal());
     slot->context->AttachWindow(slot->window.get());

@@ -63,7 +63,7 @@ void CJobSession::DrawProgress(std::vector<JobSlot*>& slots) {
     for (JobSlot* slot : slots) {
         const CSystemContext& c = *slot->context;
         const std::uint32_t total = c.m_nImageSize.load();
-        if (slot->ended || total == 0)
+        if (total == 0)
             continue;
         const auto done = static_cast<std::uint32_t>(c.m_nProgressCount.load());
         const int step = static_cast<int>(std::min<std::uint64_t>(std::uint64_t{done} * 10 / total, 10));

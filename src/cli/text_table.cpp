@@ -6,7 +6,35 @@
 
 namespace cli {
 
-std::string FormatTable(const std::vector<std::vector<std::string>>& rows) {
+namespace {
+
+// C0 controls, DEL, and the C1 controls U+0080 to U+009F (UTF-8 C2 80 to C2 9F).
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += '?';
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += '?';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string FormatTable(const std::vector<std::vector<std::string>>& input) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : input) {
+        rows.emplace_back();
+        for (const std::string& cell : row)
+            rows.back().push_back(Printable(cell));
+    }
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {
         widths.resize(std::max(widths.size(), row.size()));

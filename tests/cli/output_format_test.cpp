@@ -88,4 +88,13 @@ TEST(CliTable, ColumnsLineUpAcrossScripts) {
                      "/dev/ttyACM10  x\n");
 }
 
+// A device names itself: its product string or serial number must not reach the terminal as commands.
+TEST(CliTable, ControlCharactersOfACellAreShownNotObeyed) {
+    const std::string table = cli::FormatTable({{"\x1b]0;owned\x07", "a\rb\nc",
+                                                 "\xc2\x9b"
+                                                 "2J",
+                                                 "ok \xc3\xa9"}});
+    EXPECT_EQ(table, "?]0;owned?  a?b?c  ?2J  ok \xc3\xa9\n");
+}
+
 } // namespace

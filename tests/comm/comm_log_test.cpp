@@ -124,13 +124,15 @@ TEST_F(InScratchDirectory, TaggedLogsNeverShareAFile) {
     const std::uint8_t byte = 0x55;
     first.LogData(&byte, 1);
     ASSERT_TRUE(again.CreateLog("ttyACM0"));
-    std::vector<std::string> names = LogFiles();
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = LogFiles();
     ASSERT_EQ(names.size(), 3u);
-    // The names sort by time, so all three share the prefix when made within one second; a second apart,
-    // the third may carry the next second instead of the counter.
-    EXPECT_TRUE(names[0].ends_with(" ttyACM0.log")) << names[0];
-    EXPECT_TRUE(names[1].ends_with(" ttyACM0-2.log") || names[1].ends_with(" ttyACM1.log")) << names[1];
+    // Within one second the port's second log takes a counter; a second later, the new time.
+    const auto count = [&](const char* part) {
+        return std::count_if(names.begin(), names.end(),
+                             [&](const std::string& name) { return name.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(count(" ttyACM0"), 2);
+    EXPECT_EQ(count(" ttyACM1.log"), 1);
     std::size_t withByte = 0;
     for (const std::string& name : names)
         withByte += Lines(name).size();

@@ -3,11 +3,9 @@
 #include "cli/progress_line.h"
 #include "device/interface_list.h"
 #include "platform/device_list.h"
-#include "platform/device_monitor.h"
 #include "platform/wait_any.h"
 
 #include <algorithm>
-#include <array>
 
 namespace cli {
 
@@ -20,8 +18,12 @@ using Clock = std::chrono::steady_clock;
 
 } // namespace
 
-CJobSession::CJobSession(CConsole& console, platform::InterruptWatch& interrupts, std::string timeLeftWord)
-    : m_console(console), m_interrupts(interrupts), m_timeLeftWord(std::move(timeLeftWord)) {}
+CJobSession::CJobSession(CConsole& console, platform::InterruptWatch& interrupts, std::string timeLeftWord,
+                         bool followDevices)
+    : m_console(console), m_interrupts(interrupts), m_timeLeftWord(std::move(timeLeftWord)) {
+    if (followDevices)
+        m_monitor.Start();
+}
 
 void CJobSession::Follow(std::vector<JobSlot*>& slots) {
     std::vector<platform::DeviceInfo> devices;
@@ -77,11 +79,6 @@ void CJobSession::DrawProgress(std::vector<JobSlot*>& slots) {
 }
 
 bool CJobSession::WaitAll(std::vector<JobSlot*>& slots, bool showProgress) {
-    platform::DeviceMonitor monitor;
-    const bool following =
-        std::ranges::any_of(slots, [](const JobSlot* s) { return !s->instanceId.empty(); });
-    if (following)
-        monitor.Start();
     bool interrupted = false;
     for (;;) {
         bool running = false;
@@ -97,7 +94,7 @@ bool CJobSession::WaitAll(std::vector<JobSlot*>& slots, bool showProgress) {
         if (showProgress)
             DrawProgress(slots);
         const int woke = platform::WaitAnyReadable(
-            {m_interrupts.Descriptor(), m_ended.Descriptor(), monitor.Fd()}, showProgress ? kRedrawMs : -1);
+            {m_interrupts.Descriptor(), m_ended.Descriptor(), m_monitor.Fd()}, showProgress ? kRedrawMs : -1);
         if (woke == 0 && m_interrupts.Take()) {
             interrupted = true;
             // Every job is asked first, so that they all wind down at once; then each worker is awaited.
@@ -114,7 +111,7 @@ bool CJobSession::WaitAll(std::vector<JobSlot*>& slots, bool showProgress) {
         }
         if (woke == 1)
             m_ended.Clear();
-        if (woke == 2 && monitor.DrainChanges())
+        if (woke == 2 && m_monitor.DrainChanges())
             Follow(slots);
     }
     if (showProgress) {

@@ -2,6 +2,7 @@
 
 #include "cli/console.h"
 #include "cli/job_slot.h"
+#include "platform/device_monitor.h"
 #include "platform/interrupt_watch.h"
 #include "platform/stop_signal.h"
 
@@ -14,7 +15,10 @@ namespace cli {
 // Ctrl-C or SIGTERM stops every job the way the window's Exit does.
 class CJobSession {
 public:
-    CJobSession(CConsole& console, platform::InterruptWatch& interrupts, std::string timeLeftWord);
+    // `followDevices`: the jobs may see their device come back under another port (programming); the
+    // system's announcements are watched from here on, before any job starts.
+    CJobSession(CConsole& console, platform::InterruptWatch& interrupts, std::string timeLeftWord,
+                bool followDevices);
 
     // Raised by each job's end; given to every slot's window before its job starts.
     platform::StopSignal& EndSignal() { return m_ended; }
@@ -30,6 +34,7 @@ private:
     platform::InterruptWatch& m_interrupts;
     std::string m_timeLeftWord;
     platform::StopSignal m_ended;
+    platform::DeviceMonitor m_monitor;
 };
 
 } // namespace cli

@@ -117,7 +117,7 @@ void PrepareContext(CSystemContext& context, const RunContext& run) {
 int RunProgram(const RunContext& run) {
     if (run.options.all)
         return RunProgramAll(run);
-    CJobSession session(run.console, run.interrupts, CliText(run.texts, "prog_TimeLeft"));
+    CJobSession session(run.console, run.interrupts, CliText(run.texts, "prog_TimeLeft"), true);
     std::unique_ptr<JobSlot> slot = MakeSlot(run, session, "");
     CSystemContext& c = *slot->context;
     if (!run.options.port.empty())
@@ -144,7 +144,7 @@ int RunProgram(const RunContext& run) {
 
 int RunProgramAll(const RunContext& run) {
     const CSettingsContext& t = run.texts;
-    CJobSession session(run.console, run.interrupts, CliText(t, "prog_TimeLeft"));
+    CJobSession session(run.console, run.interrupts, CliText(t, "prog_TimeLeft"), true);
     // Discovery as the programming button runs it, the driver binding included; then every port it accepts.
     std::vector<AttachedInterface> targets;
     {

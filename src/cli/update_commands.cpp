@@ -103,7 +103,7 @@ bool Failed(StepOutcome outcome) {
 } // namespace
 
 int RunCheck(const RunContext& run) {
-    CJobSession session(run.console, run.interrupts, {});
+    CJobSession session(run.console, run.interrupts, {}, false);
     std::unique_ptr<JobSlot> slot = MakeUpdateSlot(run, session);
     std::atomic<std::int32_t> queryResult{0};
     // The update's service conversation alone: nothing is downloaded.
@@ -147,7 +147,7 @@ int RunCheck(const RunContext& run) {
 }
 
 int RunUpdate(const RunContext& run) {
-    CJobSession session(run.console, run.interrupts, {});
+    CJobSession session(run.console, run.interrupts, {}, false);
     std::unique_ptr<JobSlot> slot = MakeUpdateSlot(run, session);
     std::atomic<std::int32_t> queryResult{0};
     std::atomic<bool> firmwareDone{false};

@@ -236,3 +236,26 @@ TEST(CliProgramAll, NoInterfaceWithAPortIsExitCodeThree) {
 }
 
 } // namespace
+
+namespace {
+
+// A device whose mode switch resets its port comes back under another node (/dev/ttyACM10 here); its job
+// follows it there, while the other device's job goes on beside it. Without the following, the reopening
+// finds the old node gone and the job fails.
+TEST(CliProgramAll, FollowsADeviceThatComesBackUnderAnotherPort) {
+    TempDir dir;
+    const std::string image = ImageBytes(9000, 21);
+    dir.Write(kImage, image);
+    const CliRun run = RunInTestbed(dir, "--mode 01,01 --mode 00,00 --renumber --device",
+                                    "\"$CLI\" program --all --image image.bin");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const char* port : {"ttyACM0", "ttyACM1"}) {
+        const auto report = LinesWith(run.out, std::string(port) + " image: DOWNLOAD.BIN");
+        ASSERT_EQ(report.size(), 1u) << run.out;
+        EXPECT_NE(report[0].find("9000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
+            << report[0];
+    }
+    EXPECT_EQ(LinesWith(run.out, "2 of 2 interfaces programmed.").size(), 1u) << run.out;
+}
+
+} // namespace

@@ -15,11 +15,13 @@
 // of the queries; e.g. "--mode 01,01 --mode 00,00" asks for a switch with a port reset, then reports ready.
 // --stop-reading-at 2403 answers the first data block and then takes no more bytes (a wedged firmware);
 // --chatter-at 2502 answers the unlock request with noise without end; --wrong-status-at 2503 refuses the
-// unlock key. --no-interface leaves the testbed without any interface (only the decoys).
+// unlock key. --no-interface leaves the testbed without any interface (only the decoys). --renumber makes the
+// device come back as /dev/ttyACM<n + 10> after a mode switch with a port reset (--mode 01,01 --mode 00,00).
 #include "device_simulator.h"
 #include "pseudo_terminal.h"
 #include "testbed_mode.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +64,7 @@ int Usage() {
                  "usage: devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] "
                  "[--silence-after N] [--stop-reading-at CMD] [--chatter-at CMD] [--wrong-status-at CMD]\n"
                  "       devsim testbed [options] [--device [options]]... [--decoys N] [--unbound N] "
-                 "[--no-interface] -- COMMAND [ARGS...]\n");
+                 "[--no-interface] [--renumber] -- COMMAND [ARGS...]\n");
     return 2;
 }
 
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
             script.switchStatus = static_cast<std::uint8_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--silence-after" && hasValue) {
             script.silenceAfter = std::atoi(argv[++i]);
+        } else if (arg == "--renumber" && testbed) {
+            devices.back().renumbers = true;
         } else if (arg == "--no-interface" && testbed) {
             interfaces = false;
         } else if ((arg == "--stop-reading-at" || arg == "--chatter-at" || arg == "--wrong-status-at") &&
@@ -126,6 +130,11 @@ int main(int argc, char** argv) {
     if (testbed) {
         if (command.empty())
             return Usage();
+        // The renumbered port is announced from here, which only the preload's own announcements reach.
+        const bool announces = std::any_of(devices.begin(), devices.end(),
+                                           [](const devsim::TestbedDevice& d) { return d.renumbers; });
+        if (announces && !devsim::RestartUnderPreload(argv))
+            return 1;
         if (!interfaces)
             devices.clear();
         std::vector<devsim::DeviceRecord> records;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -23,20 +25,26 @@ namespace devsim {
 
 namespace {
 
+// The port of the n-th interface, under the node number given.
+std::string PortDescription(std::size_t index, std::size_t node) {
+    const std::string number = std::to_string(index + 1);
+    const std::string tty = "ttyACM" + std::to_string(node);
+    return "P: /devices/pci0000:00/0000:00:14.0/usb1/1-" + number + "/1-" + number + ":1.0/tty/" + tty +
+           "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + tty + "\nE: MAJOR=166\nE: MINOR=" + std::to_string(node) +
+           "\nA: dev=166:" + std::to_string(node) + "\n";
+}
+
 // The interface as the kernel lays it out: the device, its first interface (CDC), the port below it.
 std::string InterfaceDescription(std::size_t index, const std::string& productId) {
     const std::string number = std::to_string(index + 1);
     const std::string device = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + number;
     char serial[16];
     std::snprintf(serial, sizeof serial, "DEVSIM%04zu", index + 1);
-    const std::string tty = "ttyACM" + std::to_string(index);
     return "P: " + device + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nA: idVendor=0483\n" +
            "A: idProduct=" + productId + "\nA: manufacturer=VELMOR\nA: product=VELMOR Virtual COM Port\n" +
            "A: serial=" + serial + "\n\n" + "P: " + device + "/1-" + number + ":1.0\nE: SUBSYSTEM=usb\n" +
-           "E: DEVTYPE=usb_interface\nE: DRIVER=cdc_acm\nA: bInterfaceClass=02\n\n" + "P: " + device + "/1-" +
-           number + ":1.0/tty/" + tty + "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + tty +
-           "\nE: MAJOR=166\nE: MINOR=" + std::to_string(index) + "\nA: dev=166:" + std::to_string(index) +
-           "\n";
+           "E: DEVTYPE=usb_interface\nE: DRIVER=cdc_acm\nA: bInterfaceClass=02\n\n" +
+           PortDescription(index, index);
 }
 
 // A serial adapter of another maker: its port has a name without the interface's markers.
@@ -144,7 +152,55 @@ public:
         return true;
     }
 
+    // The port of the n-th interface goes away and comes back as /dev/ttyACM<n + 10>, leading to the same
+    // pseudo-terminal, with the announcements a re-enumerating device makes. Runs on the testbed's loop,
+    // which owns the port requests' handler; the caller waits for it.
+    void Renumber(std::size_t index, const std::string& ptyPath) {
+        struct Call {
+            Testbed* bed;
+            std::size_t index;
+            std::string ptyPath;
+            std::promise<void> done;
+        } call{this, index, ptyPath, {}};
+        std::future<void> done = call.done.get_future();
+        g_main_context_invoke(
+            m_context,
+            [](gpointer data) -> gboolean {
+                auto* c = static_cast<Call*>(data);
+                c->bed->RenumberOnLoop(c->index, c->ptyPath);
+                c->done.set_value();
+                return G_SOURCE_REMOVE;
+            },
+            &call);
+        done.wait();
+    }
+
 private:
+    void RenumberOnLoop(std::size_t index, const std::string& ptyPath) {
+        const std::size_t node = index + 10;
+        const std::string number = std::to_string(index + 1);
+        gchar* rootText = umockdev_testbed_get_root_dir(m_bed);
+        const std::string root = rootText;
+        g_free(rootText);
+        const std::string old = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + number + "/1-" + number +
+                                ":1.0/tty/ttyACM" + std::to_string(index);
+        umockdev_testbed_uevent(m_bed, old.c_str(), "remove");
+        umockdev_testbed_remove_device(m_bed, old.c_str());
+        unlink((root + "/dev/ttyACM" + std::to_string(index)).c_str());
+        const std::string nodePath = "/dev/ttyACM" + std::to_string(node);
+        if (symlink(ptyPath.c_str(), (root + nodePath).c_str()) != 0)
+            std::perror("devsim: renumbered port node");
+        GError* error = nullptr;
+        if (!umockdev_testbed_attach_ioctl(m_bed, nodePath.c_str(), m_handler, &error)) {
+            std::fprintf(stderr, "devsim: renumbered port requests: %s\n", error ? error->message : "?");
+            g_clear_error(&error);
+        }
+        if (!umockdev_testbed_add_from_string(m_bed, PortDescription(index, node).c_str(), &error)) {
+            std::fprintf(stderr, "devsim: renumbered port: %s\n", error ? error->message : "?");
+            g_clear_error(&error);
+        }
+    }
+
     UMockdevTestbed* m_bed;
     GMainContext* m_context = nullptr;
     UMockdevIoctlBase* m_handler = nullptr;
@@ -192,6 +248,18 @@ int Run(const std::vector<std::string>& command) {
 
 } // namespace
 
+bool RestartUnderPreload(char** argv) {
+    const char* previous = std::getenv("LD_PRELOAD");
+    if (previous && std::strstr(previous, "libumockdev-preload"))
+        return true;
+    const std::string preload =
+        std::string("libumockdev-preload.so.0") + (previous && *previous ? std::string(":") + previous : "");
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    std::perror("devsim: restart under umockdev's preload");
+    return false;
+}
+
 std::string TestbedPortNode(std::size_t index) {
     return "/dev/ttyACM" + std::to_string(index);
 }
@@ -233,7 +301,11 @@ int RunInTestbed(const std::vector<TestbedDevice>& devices, const TestbedDecoys&
     for (std::size_t i = 0; i < devices.size(); ++i) {
         simulators.push_back(std::make_unique<DeviceSimulator>(devices[i].script));
         PseudoTerminal& pty = *ptys[i];
-        simulators.back()->Start(pty.master(), {}, [&pty] { pty.Jam(); });
+        std::function<void()> renumber;
+        if (devices[i].renumbers)
+            renumber = [&bed, &pty, i] { bed.Renumber(i, pty.portPath()); };
+        simulators.back()->Start(
+            pty.master(), {}, [&pty] { pty.Jam(); }, renumber);
     }
     const int status = Run(command);
     records.clear();

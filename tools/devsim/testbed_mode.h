@@ -13,6 +13,9 @@ namespace devsim {
 struct TestbedDevice {
     DeviceScript script;
     std::string productId = "6666";
+    // After a mode switch with a port reset the port comes back as /dev/ttyACM<n + 10> (a device that
+    // re-enumerates), on the same line.
+    bool renumbers = false;
 };
 
 // What else is plugged in, for discovery to pass over or report: serial adapters of another maker (a port
@@ -29,6 +32,11 @@ struct TestbedDecoys {
 // 1 when the testbed could not be made) and what each device received, in order.
 int RunInTestbed(const std::vector<TestbedDevice>& devices, const TestbedDecoys& decoys,
                  const std::vector<std::string>& command, std::vector<DeviceRecord>& records);
+
+// Announcements the simulator makes (a device that re-enumerates) reach the command only when this process
+// runs under umockdev's preload as well. Without it, starts this program again with the preload and the same
+// arguments and does not return; returns false when that cannot be done.
+bool RestartUnderPreload(char** argv);
 
 // The port node of the n-th device (from 0).
 std::string TestbedPortNode(std::size_t index);

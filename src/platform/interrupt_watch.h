@@ -5,8 +5,9 @@
 namespace platform {
 
 // Ctrl-C and SIGTERM taken as requests to stop rather than as the end of the process: while a watch lives
-// they only make Descriptor() readable. Made on the main thread before any other thread starts (threads
-// inherit what it sets up); programs started meanwhile get the default handling back.
+// they only make Descriptor() readable. Nor does output that no one reads any more (a pager closed early)
+// end the process in the middle of a job: such a write just fails. Made on the main thread before any other
+// thread starts (threads inherit what it sets up); programs started meanwhile get the default handling back.
 class InterruptWatch {
 public:
     InterruptWatch();

@@ -10,9 +10,13 @@ namespace platform {
 struct InterruptWatch::State {
     sigset_t previous{};
     int fd = -1;
+    struct sigaction previousPipe {};
 };
 
 InterruptWatch::InterruptWatch() : m_state(std::make_unique<State>()) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &m_state->previousPipe);
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
@@ -25,6 +29,7 @@ InterruptWatch::InterruptWatch() : m_state(std::make_unique<State>()) {
 }
 
 InterruptWatch::~InterruptWatch() {
+    sigaction(SIGPIPE, &m_state->previousPipe, nullptr);
     if (m_state->fd < 0)
         return;
     close(m_state->fd);

@@ -259,3 +259,23 @@ TEST(CliProgramAll, FollowsADeviceThatComesBackUnderAnotherPort) {
 }
 
 } // namespace
+
+namespace {
+
+// A reader that goes away early (a pager closed, `| head`) must not end the job half-way through the
+// device's flash: the messages no one reads are dropped and the image still goes through.
+TEST(CliProgram, AReaderThatGoesAwayDoesNotCutTheJobShort) {
+    TempDir dir;
+    const std::string image = ImageBytes(30000, 4);
+    dir.Write(kImage, image);
+    const CliRun run =
+        RunInTestbed(dir, "--pace 115200",
+                     "{ \"$CLI\" program --image image.bin; echo \"cli exit $?\" >&2; } | head -c 1");
+    EXPECT_NE(run.err.find("cli exit 0"), std::string::npos) << run.err;
+    const auto report = LinesWith(run.out, "image: DOWNLOAD.BIN");
+    ASSERT_EQ(report.size(), 1u) << run.out;
+    EXPECT_NE(report[0].find("30000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
+        << report[0];
+}
+
+} // namespace

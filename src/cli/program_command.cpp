@@ -210,9 +210,11 @@ int RunProgramAll(const RunContext& run) {
                 message = CliText(t, "result_Stopped");
             rows.push_back({slot->port, slot->serial, FormatDuration(slot->Seconds()), message});
         }
-        run.console.Result("\n" + FormatTable(rows) +
-                           CliText(t, "prog_Summary", {std::to_string(programmed), std::to_string(total)}) +
-                           "\n");
+        std::string summary = "\n";
+        summary += FormatTable(rows);
+        summary += CliText(t, "prog_Summary", {std::to_string(programmed), std::to_string(total)});
+        summary += '\n';
+        run.console.Result(summary);
     }
     if (!completed)
         return kExitStopped;

@@ -74,8 +74,10 @@ std::string ProgressLine(const std::string& label, const ProgressState& state, i
     std::string line = head;
     if (barWidth >= 10) {
         const int filled = barWidth * percent / 100;
-        line += "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                std::string(static_cast<std::size_t>(barWidth - filled), '.') + "] ";
+        line += '[';
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(barWidth - filled), '.');
+        line += "] ";
     }
     line += percentText;
     line += "  " + figures;

@@ -64,9 +64,16 @@ bool CComComm::CreateLog(const std::string& tag) {
     }
     // One log per device of a run: jobs that start in the same second, or a device programmed twice within
     // it, each get a file of their own instead of emptying another's.
-    const std::string stem = folder + "/" + name.substr(0, name.size() - 4) + " " + tag;
+    std::string stem = folder;
+    stem += '/';
+    stem.append(name, 0, name.size() - 4);
+    stem += ' ';
+    stem += tag;
     for (int copy = 1; copy <= 100 && !m_pLogFile; ++copy) {
-        const std::string path = stem + (copy == 1 ? "" : "-" + std::to_string(copy)) + ".log";
+        std::string path = stem;
+        if (copy > 1)
+            path += '-' + std::to_string(copy);
+        path += ".log";
         m_pLogFile = std::fopen(path.c_str(), "wxe");
         if (!m_pLogFile && errno != EEXIST)
             break;

@@ -37,6 +37,8 @@ public:
     bool Close();
 
     bool IsOpen() const { return m_port.IsOpen(); }
+    // Why the last Open failed.
+    platform::PortOpenProblem OpenProblem() const { return m_port.LastOpenProblem(); }
     const std::string& PortPath() const { return m_strPortPath; }
     // Sleeps until a byte can be read, the time is over or the device is gone.
     platform::PortWait WaitReadable(int timeoutMs, const platform::StopSignal* stop = nullptr) {

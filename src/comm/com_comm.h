@@ -74,8 +74,9 @@ public:
     std::uint16_t GetAnswerCode() const { return m_nAnswerCode; }
     CCom& Port() { return m_com; }
 
-    // Communication log: one file per run below the current directory's "log" folder.
-    bool CreateLog();
+    // Communication log: one file per run below the current directory's "log" folder. With a tag (a port's
+    // name), one file per device, its name made unique among the folder's.
+    bool CreateLog(const std::string& tag = {});
     void LogData(const std::uint8_t* data, std::size_t count);
 
 private:

@@ -44,7 +44,7 @@ std::string FormatLogLine(const platform::LocalTime& t, const std::uint8_t* data
     return line;
 }
 
-bool CComComm::CreateLog() {
+bool CComComm::CreateLog(const std::string& tag) {
     const std::string name = LogFileName(platform::LocalTimeNow());
     const std::string current = platform::CurrentDirectory();
     if (current.empty())
@@ -54,7 +54,29 @@ bool CComComm::CreateLog() {
         return false;
     if (m_pLogFile)
         std::fclose(m_pLogFile);
-    m_pLogFile = platform::CreateLogFile(folder + platform::PathSeparator() + name);
+    m_pLogFile = nullptr;
+    const char separator = platform::PathSeparator();
+    if (tag.empty()) {
+        m_pLogFile = platform::CreateLogFile(folder + separator + name);
+        return m_pLogFile != nullptr;
+    }
+    // One log per device of a run: jobs that start in the same second, or a device programmed twice within
+    // it, each get a file of their own instead of emptying another's.
+    std::string stem = folder;
+    stem += separator;
+    stem.append(name, 0, name.size() - 4);
+    stem += ' ';
+    stem += tag;
+    for (int copy = 1; copy <= 100 && !m_pLogFile; ++copy) {
+        std::string path = stem;
+        if (copy > 1)
+            path += '-' + std::to_string(copy);
+        path += ".log";
+        bool exists = false;
+        m_pLogFile = platform::CreateLogFile(path, true, &exists);
+        if (!m_pLogFile && !exists)
+            break;
+    }
     return m_pLogFile != nullptr;
 }
 

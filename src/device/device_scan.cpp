@@ -1,6 +1,7 @@
 #include "device/device_scan.h"
 
 #include "device/device_identity.h"
+#include "device/interface_list.h"
 #include "platform/ascii_case.h"
 
 namespace {
@@ -22,16 +23,11 @@ DeviceScanResult ScanDeviceList(const std::vector<platform::DeviceInfo>& devices
                 hardwareId = cut == std::string::npos ? std::string() : id.substr(0, cut);
             }
         }
-        if (*device.className != kPortClass || !device.classHasDescription || !device.friendlyName)
+        if (*device.className != kPortClass || JudgePort(device) != PortVerdict::Accepted)
             continue;
-        // A port counts by its friendly name alone, whoever made the device. Its name is the one the system
-        // gives the port: a product string holding parentheses (or another port's name) must not choose
-        // which port the firmware goes to.
-        if (HasPortMarker(*device.friendlyName) && device.portName && !device.portName->empty()) {
-            result.found = 1;
-            result.port = *device.portName;
-            return result;
-        }
+        result.found = 1;
+        result.port = *device.portName;
+        return result;
     }
     return result;
 }

@@ -36,8 +36,9 @@ bool ReadWholeFile(const std::string& path, std::string& contents);
 std::string CurrentDirectory();
 
 // Creates (or empties) a file for the communication log, written as binary and not inherited by the programs
-// the tool starts. nullptr when it cannot be made.
-std::FILE* CreateLogFile(const std::string& path);
+// the tool starts. nullptr when it cannot be made. With `exclusive`, a file that already exists is left
+// alone: nullptr, and `alreadyExists` (when given) says that this was why.
+std::FILE* CreateLogFile(const std::string& path, bool exclusive = false, bool* alreadyExists = nullptr);
 
 enum class BoundedRead { Done, Unreadable, TooLarge };
 // Reads a regular file of at most `maxBytes` bytes in one pass, so that what was measured is what was read,

@@ -45,9 +45,12 @@ std::string CurrentDirectory() {
     }
 }
 
-std::FILE* CreateLogFile(const std::string& path) {
+std::FILE* CreateLogFile(const std::string& path, bool exclusive, bool* alreadyExists) {
     // "e": close-on-exec, so the reset script the protocol starts does not inherit it.
-    return std::fopen(path.c_str(), "we");
+    std::FILE* file = std::fopen(path.c_str(), exclusive ? "wxe" : "we");
+    if (alreadyExists)
+        *alreadyExists = !file && errno == EEXIST;
+    return file;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {

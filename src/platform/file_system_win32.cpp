@@ -3,6 +3,11 @@
 #include "platform/directory_handle.h"
 #include "platform/wide_text_win32.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -108,10 +113,26 @@ std::string CurrentDirectory() {
     return Narrow(buffer);
 }
 
-std::FILE* CreateLogFile(const std::string& path) {
+std::FILE* CreateLogFile(const std::string& path, bool exclusive, bool* alreadyExists) {
+    if (alreadyExists)
+        *alreadyExists = false;
     const std::wstring wide = Widen(path);
-    // "N": not inherited by the reset script the protocol starts.
-    return wide.empty() ? nullptr : _wfopen(wide.c_str(), L"wbN");
+    if (wide.empty())
+        return nullptr;
+    // "N" and _O_NOINHERIT: not inherited by the reset script the protocol starts.
+    if (!exclusive)
+        return _wfopen(wide.c_str(), L"wbN");
+    int fd = -1;
+    if (_wsopen_s(&fd, wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                  _S_IREAD | _S_IWRITE) != 0) {
+        if (alreadyExists)
+            *alreadyExists = errno == EEXIST;
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file)
+        _close(fd);
+    return file;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {

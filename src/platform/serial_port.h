@@ -17,6 +17,16 @@ enum class PortWait {
     Stopped,  // the stop signal given to the wait was raised
 };
 
+// Why the last Open failed, for a message that names the cause.
+enum class PortOpenProblem {
+    None,
+    Missing,      // no such node
+    NoPermission, // the node exists, the user may not open it
+    InUse,        // another program (or another open of this one) holds it
+    NotATerminal, // the node is no serial port
+    Other,
+};
+
 // One serial port, opened exclusively. Linux: a terminal device node (TIOCEXCL against other opens of the
 // node, flock against other processes and other descriptors of this one), non-blocking. Windows: a
 // communications device (COM3, \\.\COM12) through the serial communications API, not shared, overlapped.
@@ -32,6 +42,7 @@ public:
     // True when a port was open and has been closed.
     bool Close();
     bool IsOpen() const;
+    PortOpenProblem LastOpenProblem() const;
 
     // Raw binary line: no echo, no translation of line ends or XON/XOFF, receiver on, modem lines ignored.
     // parity: 0 none, 1 odd, 2 even; stopBits: 0 one, 2 two (1, one and a half, is taken as two).

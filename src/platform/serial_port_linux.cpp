@@ -67,7 +67,31 @@ struct SerialPort::Line {
     std::uint32_t baudRate = 115200;
     bool lost = false;
     bool dataExpected = false; // the last wait reported input
+    PortOpenProblem openProblem = PortOpenProblem::None;
 };
+
+namespace {
+
+PortOpenProblem ProblemOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return PortOpenProblem::Missing;
+    case EACCES:
+    case EPERM:
+        return PortOpenProblem::NoPermission;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return PortOpenProblem::InUse;
+    case ENOTTY:
+        return PortOpenProblem::NotATerminal;
+    default:
+        return PortOpenProblem::Other;
+    }
+}
+
+} // namespace
 
 SerialPort::SerialPort() : m_line(std::make_unique<Line>()) {}
 
@@ -79,17 +103,26 @@ bool SerialPort::IsOpen() const {
     return m_line->fd >= 0;
 }
 
+PortOpenProblem SerialPort::LastOpenProblem() const {
+    return m_line->openProblem;
+}
+
 bool SerialPort::Open(const std::string& path) {
     Close();
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        m_line->openProblem = ProblemOf(errno);
         return false;
+    }
     // Only a terminal is a port; the lock keeps out every other user of the node, root included, which
     // TIOCEXCL alone would not.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    const bool terminal = isatty(fd) != 0;
+    if (!terminal || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        m_line->openProblem = terminal ? ProblemOf(errno) : PortOpenProblem::NotATerminal;
         ::close(fd);
         return false;
     }
+    m_line->openProblem = PortOpenProblem::None;
     m_line->fd = fd;
     m_line->lost = false;
     m_line->dataExpected = false;

@@ -7,6 +7,8 @@
 using namespace programming;
 
 std::string CProgrammingContext::ImageFilePath() const {
+    if (!m_strImageFile.empty())
+        return m_strImageFile;
     const std::string nested = FixedPath(m_strAppFolder, kNestedImageFile);
     return platform::PathExists(nested) ? nested : FixedPath(m_strAppFolder, kFlatImageFile);
 }
@@ -21,6 +23,8 @@ bool CProgrammingContext::OpenDevicePort() {
 
 int CProgrammingContext::ProgramThread() {
     m_comm.SetProgramFolder(m_strAppFolder);
+    m_nImageSize = 0;
+    m_lastFailure = ProgramFailure::None;
     Show("Info_OpenDownloadFile");
 
     // Read once and kept: the blocks and the digest are made of exactly the bytes that were measured, even
@@ -31,6 +35,7 @@ int CProgrammingContext::ProgramThread() {
                                                                           : ProgramFailure::ImageUnreadable);
     }
     const auto size = static_cast<std::uint32_t>(m_image.size());
+    m_nImageSize = size;
 
     m_nProgressCount = 0;
     if (IToolWindow* window = Window()) {
@@ -71,6 +76,7 @@ int CProgrammingContext::ProgramThread() {
 
 int CProgrammingContext::EndJob(int code, ProgramFailure failure) {
     // After a stop every failure is the stop's doing: nothing is said.
+    m_lastFailure = StopRequested() ? ProgramFailure::Stopped : failure;
     const char* key = ProgramMessageKey(failure);
     if (key && !StopRequested())
         ShowStatus(GetLangText(kProgramSection, key), true);

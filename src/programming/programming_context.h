@@ -4,6 +4,7 @@
 #include "device/device_context.h"
 #include "programming/program_failure.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,11 +42,18 @@ public:
     bool VerifyImage(const std::vector<std::uint8_t>& image, programming::ProgramFailure& failure);
     static std::string ComputeDigestText(const std::uint8_t* data, std::size_t length);
 
-    // Location of the image file.
+    // Location of the image file: m_strImageFile when set, else the program folder's.
     std::string ImageFilePath() const;
 
     CComComm m_comm;
     std::vector<std::uint8_t> m_image;
+    // An image the user named in place of the program folder's (the command line's --image); set before the
+    // job starts.
+    std::string m_strImageFile;
+    // Size of the image the running job read; 0 until it has read one. For front-ends that show bytes.
+    std::atomic<std::uint32_t> m_nImageSize{0};
+    // What ended the last job; read once its worker has ended.
+    programming::ProgramFailure m_lastFailure = programming::ProgramFailure::None;
 
 private:
     void Show(const char* key);

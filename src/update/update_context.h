@@ -28,7 +28,8 @@ inline constexpr std::int32_t FAIL_NO_VERSION = 8;
 // What the update needs of the system beyond files and the network; tests replace these.
 struct UpdateSystemCalls {
     std::function<bool()> isConnected;
-    // Starts the newly installed tool in place of this process; returns only when that failed.
+    // Starts the newly installed tool in place of this process; returns only when that failed. Empty for a
+    // front-end that does not restart (the user is told to start the tool again).
     std::function<void()> restartTool;
 };
 UpdateSystemCalls DefaultUpdateSystemCalls();
@@ -66,6 +67,8 @@ public:
     std::string m_strInstallerPath;
     // What the unpacked tool package offers this system; judged when the tool step has unpacked it.
     ToolPackage m_toolPackage;
+    // The system's installer installed the tool package in this run.
+    bool m_bToolInstalled = false;
 
     // Bounds on a stalled peer, so that an update never hangs. Tests shorten them.
     int m_nServiceConnectTimeoutSec = 10;

@@ -132,13 +132,15 @@ void CUpdateContext::InstallToolPackage() {
         return;
     EnableJobButtons(true);
     if (run.end == platform::RunEnd::Exited && run.exitCode == 0) {
-        PopupBoxInfo box = MakePopupInfo(1, InstallText(InstallOutcome::Installed, package.detail));
-        if (IToolWindow* window = Window())
-            window->PopupBox(box);
-        if (m_bStopRequested)
-            return;
-        if (m_systemCalls.restartTool)
+        m_bToolInstalled = true;
+        if (m_systemCalls.restartTool) {
+            PopupBoxInfo box = MakePopupInfo(1, InstallText(InstallOutcome::Installed, package.detail));
+            if (IToolWindow* window = Window())
+                window->PopupBox(box);
+            if (m_bStopRequested)
+                return;
             m_systemCalls.restartTool();
+        }
         ShowStatus(InstallText(InstallOutcome::RestartByHand, package.detail), true);
         return;
     }
@@ -169,6 +171,7 @@ std::string CUpdateContext::StepSummary(UpdateProduct product, bool done, std::i
 
 bool CUpdateContext::UpdateFirmwareTool(const std::string& downloadUrl, const std::string& packagesFolder) {
     m_toolPackage = {};
+    m_bToolInstalled = false;
     const StepOutcome outcome = RunStep(UpdateProduct::Tool, m_toolVersionList, m_toolVersion,
                                         m_strToolVersion, downloadUrl, packagesFolder);
     if (!EndStep(UpdateProduct::Tool, outcome, m_bToolIsNewest, m_nToolFailure))

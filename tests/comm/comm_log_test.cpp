@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -109,6 +111,32 @@ TEST_F(InScratchDirectory, AnExistingFolderIsUsed) {
     ASSERT_TRUE(comm.CreateLog());
     EXPECT_EQ(LogFiles().size(), 2u);
     EXPECT_EQ(ReadFileBytes(dir / "log/older.log"), "kept");
+}
+
+// Several devices of one run, started within the same second, and one device programmed twice in it: every
+// job keeps a file of its own, named after its port, and no file is emptied by another.
+TEST_F(InScratchDirectory, TaggedLogsNeverShareAFile) {
+    CComComm first;
+    CComComm second;
+    CComComm again;
+    ASSERT_TRUE(first.CreateLog("ttyACM0"));
+    ASSERT_TRUE(second.CreateLog("ttyACM1"));
+    const std::uint8_t byte = 0x55;
+    first.LogData(&byte, 1);
+    ASSERT_TRUE(again.CreateLog("ttyACM0"));
+    const std::vector<std::string> names = LogFiles();
+    ASSERT_EQ(names.size(), 3u);
+    // Within one second the port's second log takes a counter; a second later, the new time.
+    const auto count = [&](const char* part) {
+        return std::count_if(names.begin(), names.end(),
+                             [&](const std::string& name) { return name.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(count(" ttyACM0"), 2);
+    EXPECT_EQ(count(" ttyACM1.log"), 1);
+    std::size_t withByte = 0;
+    for (const std::string& name : names)
+        withByte += Lines(name).size();
+    EXPECT_EQ(withByte, 1u) << "the first device's line survives the second log of its port";
 }
 
 TEST_F(InScratchDirectory, NoLogWhenTheFolderCannotBeMade) {

@@ -27,14 +27,17 @@ mkdir -p "$prefix/bin" "$master" "$home" "$tmp/cwd"
 cp -- "$1" "$prefix/bin/firmware-update-tool"
 chmod 755 "$prefix/bin/firmware-update-tool"
 
-# A package whose tool reports where it runs from; $1 is the language file's text and tells versions apart.
+# A package whose tool (window and command line) reports where it runs from and with which arguments; $1 is
+# the language file's text and tells versions apart.
 make_package() {
     chmod -R u+w "$master"
     mkdir -p "$master/langs"
-    # shellcheck disable=SC2016 # the fake tool expands these itself
-    printf '#!/bin/sh\nprintf "%%s\\n%%s\\n%%s\\n" "$0" "$PWD" "$FIRMWARE_UPDATE_TOOL_LAUNCHER" >"$FAKE_REPORT"\n' \
-        >"$master/FirmwareUpdateTool"
-    chmod 755 "$master/FirmwareUpdateTool"
+    for tool in FirmwareUpdateTool FirmwareUpdateToolCli; do
+        # shellcheck disable=SC2016 # the fake tool expands these itself
+        printf '#!/bin/sh\nprintf "%%s\\n%%s\\n%%s\\n%%s\\n" "$0" "$PWD" "$*" "$FIRMWARE_UPDATE_TOOL_LAUNCHER" >"$FAKE_REPORT"\n' \
+            >"$master/$tool"
+        chmod 755 "$master/$tool"
+    done
     printf '%s\n' "$1" >"$master/langs/lang_en.ini"
     (cd "$master" && find . -type f ! -name .manifest -exec sha256sum {} + | sort -k 2) >"$master/.manifest"
     chmod -R a-w "$master" # as installed: the user may not write there
@@ -46,13 +49,19 @@ launch() {
     (cd "$tmp/cwd" && env -i PATH="$PATH" HOME="$home" FAKE_REPORT="$report" "$@" "$prefix/bin/firmware-update-tool")
 }
 
+# The same with arguments for the tool.
+launch_with() {
+    rm -f -- "$report"
+    (cd "$tmp/cwd" && env -i PATH="$PATH" HOME="$home" FAKE_REPORT="$report" "$prefix/bin/firmware-update-tool" "$@")
+}
+
 expect_started_in() {
     [ -f "$report" ] || fail "the tool did not start"
     [ "$(sed -n 1p "$report")" = "$1/FirmwareUpdateTool" ] || fail "started $(sed -n 1p "$report"), not from $1"
     [ "$(sed -n 2p "$report")" = "$1" ] || fail "current directory $(sed -n 2p "$report"), not $1"
     # The tool starts its new version through the launcher after installing it.
-    [ "$(sed -n 3p "$report")" = "$prefix/bin/firmware-update-tool" ] ||
-        fail "the tool was told its launcher is '$(sed -n 3p "$report")'"
+    [ "$(sed -n 4p "$report")" = "$prefix/bin/firmware-update-tool" ] ||
+        fail "the tool was told its launcher is '$(sed -n 4p "$report")'"
 }
 
 expect_text() { # folder, expected text of its language file
@@ -66,6 +75,16 @@ expect_started_in "$copy"
 expect_text "$copy" v1
 cmp -s "$master/FirmwareUpdateTool" "$copy/FirmwareUpdateTool" || fail "executable not copied"
 find "$copy" ! -perm -u+w | grep -q . && fail "read-only files in the copy: $(find "$copy" ! -perm -u+w)"
+
+# A subcommand starts the command line from the copy, in the user's own folder (where its relative paths
+# point), with every argument as given.
+launch_with program --image "my image.bin" --json
+[ -f "$report" ] || fail "the command line did not start"
+[ "$(sed -n 1p "$report")" = "$copy/FirmwareUpdateToolCli" ] || fail "started $(sed -n 1p "$report"), not the command line"
+[ "$(sed -n 2p "$report")" = "$tmp/cwd" ] || fail "the command line ran in $(sed -n 2p "$report"), not the user's folder"
+[ "$(sed -n 3p "$report")" = "program --image my image.bin --json" ] || fail "arguments: $(sed -n 3p "$report")"
+launch
+expect_started_in "$copy"
 
 # Same package again: nothing is copied, files the tool made stay.
 mkdir -p "$copy/Download"
@@ -118,6 +137,9 @@ expect_started_in "$copy"
 
 # A broken installation is reported and nothing starts.
 chmod u+w "$master"
+rm -f -- "$master/FirmwareUpdateToolCli"
+if launch_with list 2>"$tmp/err"; then fail "launcher succeeded without the command line"; fi
+grep -q "reinstall the package" "$tmp/err" || fail "no clear message: $(cat "$tmp/err")"
 rm -f -- "$master/FirmwareUpdateTool"
 if launch 2>"$tmp/err"; then fail "launcher succeeded without an executable"; fi
 grep -q "reinstall the package" "$tmp/err" || fail "no clear message: $(cat "$tmp/err")"

@@ -81,6 +81,7 @@ Reply DeviceModel::Handle(RequestFrame request) {
         m_record.hungUp = true;
         return reply;
     }
+    reply.reconnect = command == 0x2407 && m_switchKind == 1;
     const bool silent = m_script.silenceAfter > 0 &&
                         m_record.requests.size() > static_cast<std::size_t>(m_script.silenceAfter);
     if (answer.empty() || silent)

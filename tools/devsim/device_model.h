@@ -19,6 +19,7 @@ struct Reply {
     bool hangUp = false;
     bool stopReading = false; // after this reply
     bool chatter = false;
+    bool reconnect = false; // a mode switch with a port reset: the device comes back as a new port
 };
 
 // The device's side of the protocol without any I/O: takes each request frame, keeps the record and decides

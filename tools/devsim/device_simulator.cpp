@@ -113,11 +113,13 @@ DeviceSimulator::~DeviceSimulator() {
     Stop();
 }
 
-void DeviceSimulator::Start(int fd, std::function<void()> unplug, std::function<void()> jam) {
+void DeviceSimulator::Start(int fd, std::function<void()> unplug, std::function<void()> jam,
+                            std::function<void()> reconnect) {
     Stop();
     m_fd = fd;
     m_unplug = std::move(unplug);
     m_jam = std::move(jam);
+    m_reconnect = std::move(reconnect);
     m_unplugged = false;
     m_deaf = false;
     m_chattering = false;
@@ -269,6 +271,8 @@ void DeviceSimulator::Answer(const RequestFrame& frame) {
     if (reply.send)
         WriteAll(m_fd, bytes);
     m_chattering = m_chattering || reply.chatter;
+    if (reply.reconnect && m_reconnect)
+        m_reconnect();
     if (reply.stopReading) {
         m_deaf = true;
         if (m_jam)

@@ -40,8 +40,11 @@ public:
     // unplug is what a HangUp fault does to the line (for a pseudo-terminal: its Unplug); it runs on the
     // simulator's thread, which serves nothing more afterwards. Without it, a hang-up only silences the
     // device. jam is what a StopsReading fault does besides: it fills the line toward the device (for a
-    // pseudo-terminal: its Jam), as a device that takes no more bytes leaves it.
-    void Start(int fd, std::function<void()> unplug = {}, std::function<void()> jam = {});
+    // pseudo-terminal: its Jam), as a device that takes no more bytes leaves it. reconnect is what a mode
+    // switch with a port reset does to the system's view of the device (in a testbed: the port comes back
+    // under another name); it runs on the simulator's thread.
+    void Start(int fd, std::function<void()> unplug = {}, std::function<void()> jam = {},
+               std::function<void()> reconnect = {});
     // Takes in what the host has already sent, then ends the thread.
     void Stop();
     DeviceRecord Record() const;
@@ -60,6 +63,7 @@ private:
     int m_fd = -1;
     std::function<void()> m_unplug;
     std::function<void()> m_jam;
+    std::function<void()> m_reconnect;
     // Only touched on the simulator's thread once it runs.
     bool m_unplugged = false;
     bool m_deaf = false;

@@ -1,23 +1,31 @@
 // devsim: plays the device on a pseudo-terminal until interrupted, then tells what it received.
 //
 //   devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] [--silence-after N]
-//          [--stop-reading-at CMD] [--chatter-at CMD] [--fault CMD:ACTION[:FIRST[:TRIES[:BLOCK]]]]...
-//   devsim testbed [options as above] -- COMMAND [ARGS...]
+//          [--stop-reading-at CMD] [--chatter-at CMD] [--wrong-status-at CMD]
+//          [--fault CMD:ACTION[:FIRST[:TRIES[:BLOCK]]]]...
+//   devsim testbed [options as above] [--device [options as above]]... [--decoys N] [--unbound N]
+//          -- COMMAND [ARGS...]
 //
 // The testbed form runs the command in a umockdev testbed where the device is plugged in as the USB device
 // 0483:6666 "VELMOR Virtual COM Port" with its port /dev/ttyACM0, and ends with the command's exit status.
+// Each --device plugs in one more interface (serial DEVSIM0002 on /dev/ttyACM1, ...) played with the options
+// that follow it; --decoys adds serial adapters of another maker (/dev/ttyUSB0, ...), --unbound interfaces
+// whose serial driver is not bound (no port). With several devices, each line of the report names its port.
 //
 // Each --mode gives the bytes of one mode-query answer after 61 14 (status, switch kind, ...), in the order
 // of the queries; e.g. "--mode 01,01 --mode 00,00" asks for a switch with a port reset, then reports ready.
 // --stop-reading-at 2403 answers the first data block and then takes no more bytes (a wedged firmware);
-// --chatter-at 2502 answers the unlock request with noise without end.
-// --fault 2403:wrong-status:1:2:1 refuses the first two tries of data block 1; ACTION is one of no-answer,
-// wrong-status, short-answer, long-answer, corrupt-check; FIRST and TRIES count tries from 1 (default 1 and
-// 1), BLOCK is a data block's number (default: any).
+// --chatter-at 2502 answers the unlock request with noise without end; --wrong-status-at 2503 refuses the
+// unlock key. --fault 2403:wrong-status:1:2:1 refuses the first two tries of data block 1; ACTION is one of
+// no-answer, wrong-status, short-answer, long-answer, corrupt-check; FIRST and TRIES count tries from 1
+// (default 1 and 1), BLOCK is a data block's number (default: any). --no-interface leaves the testbed without
+// any interface (only the decoys). --renumber makes the device come back as /dev/ttyACM<n + 10> after a mode
+// switch with a port reset (--mode 01,01 --mode 00,00).
 #include "device_simulator.h"
 #include "pseudo_terminal.h"
 #include "testbed_mode.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -84,37 +92,43 @@ bool ParseFault(const std::string& text, devsim::Fault& fault) {
     return true;
 }
 
-void PrintRecord(const devsim::DeviceRecord& record) {
-    std::printf("requests: %zu, stray bytes: %zu, sequence errors: %d, layout errors: %d\n",
+void PrintRecord(const devsim::DeviceRecord& record, const std::string& prefix) {
+    std::printf("%srequests: %zu, stray bytes: %zu, sequence errors: %d, layout errors: %d\n", prefix.c_str(),
                 record.requests.size(), record.strayBytes, record.sequenceErrors, record.layoutErrors);
-    std::printf("commands:");
+    std::printf("%scommands:", prefix.c_str());
     for (const std::uint16_t command : record.Commands())
         std::printf(" %04X", command);
     std::printf("\n");
     if (record.headerSeen)
-        std::printf("image: %s, %u bytes, md5 %s, digest %s\n", record.fileName.c_str(), record.declaredSize,
-                    devsim::Md5Hex(record.image).c_str(), record.digestMatched ? "accepted" : "refused");
+        std::printf("%simage: %s, %u bytes, md5 %s, digest %s\n", prefix.c_str(), record.fileName.c_str(),
+                    record.declaredSize, devsim::Md5Hex(record.image).c_str(),
+                    record.digestMatched ? "accepted" : "refused");
     std::fflush(stdout);
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] "
-                         "[--silence-after N] [--stop-reading-at CMD] [--chatter-at CMD]\n"
-                         "             [--fault CMD:ACTION[:FIRST[:TRIES[:BLOCK]]]]...\n"
-                         "       devsim testbed [options] -- COMMAND [ARGS...]\n");
+    std::fprintf(stderr,
+                 "usage: devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] "
+                 "[--silence-after N] [--stop-reading-at CMD] [--chatter-at CMD] [--wrong-status-at CMD]\n"
+                 "             [--fault CMD:ACTION[:FIRST[:TRIES[:BLOCK]]]]...\n"
+                 "       devsim testbed [options] [--device [options]]... [--decoys N] [--unbound N] "
+                 "[--no-interface] [--renumber] -- COMMAND [ARGS...]\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    devsim::DeviceScript script;
-    std::vector<std::vector<std::uint8_t>> modes;
+    std::vector<devsim::TestbedDevice> devices(1);
+    std::vector<std::vector<std::vector<std::uint8_t>>> modes(1);
+    devsim::TestbedDecoys decoys;
     bool testbed = false;
+    bool interfaces = true;
     std::vector<std::string> command;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        devsim::DeviceScript& script = devices.back().script;
         if (arg == "pty" && i == 1) {
             continue;
         } else if (arg == "testbed" && i == 1) {
@@ -122,25 +136,37 @@ int main(int argc, char** argv) {
         } else if (arg == "--" && testbed) {
             command.assign(argv + i + 1, argv + argc);
             break;
+        } else if (arg == "--device" && testbed) {
+            devices.emplace_back();
+            modes.emplace_back();
+        } else if ((arg == "--decoys" || arg == "--unbound") && testbed && hasValue) {
+            (arg == "--decoys" ? decoys.foreignPorts : decoys.unboundInterfaces) = std::atoi(argv[++i]);
         } else if (arg == "--pace" && hasValue) {
             script.paceBaud = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--mode" && hasValue) {
             std::vector<std::uint8_t> bytes;
             if (!ParseBytes(argv[++i], bytes))
                 return Usage();
-            modes.push_back(bytes);
+            modes.back().push_back(bytes);
         } else if (arg == "--switch-status" && hasValue) {
             script.switchStatus = static_cast<std::uint8_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--silence-after" && hasValue) {
             script.silenceAfter = std::atoi(argv[++i]);
-        } else if ((arg == "--stop-reading-at" || arg == "--chatter-at") && hasValue) {
+        } else if (arg == "--renumber" && testbed) {
+            devices.back().renumbers = true;
+        } else if (arg == "--no-interface" && testbed) {
+            interfaces = false;
+        } else if ((arg == "--stop-reading-at" || arg == "--chatter-at" || arg == "--wrong-status-at") &&
+                   hasValue) {
             char* end = nullptr;
             const unsigned long command = std::strtoul(argv[++i], &end, 16);
             if (*end != '\0' || command > 0xFFFF)
                 return Usage();
-            script.faults.push_back(
-                {static_cast<std::uint16_t>(command),
-                 arg == "--chatter-at" ? devsim::FaultAction::Chatters : devsim::FaultAction::StopsReading});
+            const devsim::FaultAction action = arg == "--chatter-at" ? devsim::FaultAction::Chatters
+                                               : arg == "--wrong-status-at"
+                                                   ? devsim::FaultAction::WrongStatus
+                                                   : devsim::FaultAction::StopsReading;
+            script.faults.push_back({static_cast<std::uint16_t>(command), action});
         } else if (arg == "--fault" && hasValue) {
             devsim::Fault fault;
             if (!ParseFault(argv[++i], fault))
@@ -150,16 +176,29 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (!modes.empty())
-        script.modeAnswers = modes;
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        if (!modes[d].empty())
+            devices[d].script.modeAnswers = modes[d];
+    }
     if (testbed) {
         if (command.empty())
             return Usage();
-        devsim::DeviceRecord record;
-        const int status = devsim::RunInTestbed(script, command, record);
-        PrintRecord(record);
+        // The renumbered port is announced from here, which only the preload's own announcements reach.
+        const bool announces = std::any_of(devices.begin(), devices.end(),
+                                           [](const devsim::TestbedDevice& d) { return d.renumbers; });
+        if (announces && !devsim::RestartUnderPreload(argv))
+            return 1;
+        if (!interfaces)
+            devices.clear();
+        std::vector<devsim::DeviceRecord> records;
+        const int status = devsim::RunInTestbed(devices, decoys, command, records);
+        for (std::size_t d = 0; d < records.size(); ++d) {
+            const std::string node = devsim::TestbedPortNode(d);
+            PrintRecord(records[d], devices.size() > 1 ? node.substr(5) + " " : std::string());
+        }
         return status;
     }
+    const devsim::DeviceScript& script = devices.front().script;
 
     sigset_t signals;
     sigemptyset(&signals);
@@ -181,6 +220,6 @@ int main(int argc, char** argv) {
     sigwait(&signals, &signal);
     simulator.Stop();
 
-    PrintRecord(simulator.Record());
+    PrintRecord(simulator.Record(), "");
     return 0;
 }

@@ -5,10 +5,14 @@
 
 #include <umockdev.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,31 +26,49 @@ namespace devsim {
 
 namespace {
 
-constexpr const char* kPortNode = "/dev/ttyACM0";
+// The port of the n-th interface, under the node number given.
+std::string PortDescription(std::size_t index, std::size_t node) {
+    const std::string number = std::to_string(index + 1);
+    const std::string tty = "ttyACM" + std::to_string(node);
+    return "P: /devices/pci0000:00/0000:00:14.0/usb1/1-" + number + "/1-" + number + ":1.0/tty/" + tty +
+           "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + tty + "\nE: MAJOR=166\nE: MINOR=" + std::to_string(node) +
+           "\nA: dev=166:" + std::to_string(node) + "\n";
+}
 
 // The interface as the kernel lays it out: the device, its first interface (CDC), the port below it.
-constexpr const char* kDevices = "P: /devices/pci0000:00/0000:00:14.0/usb1/1-1\n"
-                                 "E: SUBSYSTEM=usb\n"
-                                 "E: DEVTYPE=usb_device\n"
-                                 "E: DRIVER=usb\n"
-                                 "A: idVendor=0483\n"
-                                 "A: idProduct=6666\n"
-                                 "A: manufacturer=VELMOR\n"
-                                 "A: product=VELMOR Virtual COM Port\n"
-                                 "A: serial=DEVSIM0001\n"
-                                 "\n"
-                                 "P: /devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0\n"
-                                 "E: SUBSYSTEM=usb\n"
-                                 "E: DEVTYPE=usb_interface\n"
-                                 "E: DRIVER=cdc_acm\n"
-                                 "A: bInterfaceClass=02\n"
-                                 "\n"
-                                 "P: /devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/tty/ttyACM0\n"
-                                 "E: SUBSYSTEM=tty\n"
-                                 "E: DEVNAME=/dev/ttyACM0\n"
-                                 "E: MAJOR=166\n"
-                                 "E: MINOR=0\n"
-                                 "A: dev=166:0\n";
+std::string InterfaceDescription(std::size_t index, const std::string& productId) {
+    const std::string number = std::to_string(index + 1);
+    const std::string device = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + number;
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "DEVSIM%04zu", index + 1);
+    return "P: " + device + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nA: idVendor=0483\n" +
+           "A: idProduct=" + productId + "\nA: manufacturer=VELMOR\nA: product=VELMOR Virtual COM Port\n" +
+           "A: serial=" + serial + "\n\n" + "P: " + device + "/1-" + number + ":1.0\nE: SUBSYSTEM=usb\n" +
+           "E: DEVTYPE=usb_interface\nE: DRIVER=cdc_acm\nA: bInterfaceClass=02\n\n" +
+           PortDescription(index, index);
+}
+
+// A serial adapter of another maker: its port has a name without the interface's markers.
+std::string ForeignDescription(std::size_t index) {
+    const std::string number = std::to_string(index + 11);
+    const std::string device = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + number;
+    const std::string tty = "ttyUSB" + std::to_string(index);
+    return "P: " + device + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nA: idVendor=1a86\n" +
+           "A: idProduct=7523\nA: product=USB Serial\n\n" + "P: " + device + "/1-" + number +
+           ":1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=ch341\nA: bInterfaceClass=ff\n\n" +
+           "P: " + device + "/1-" + number + ":1.0/" + tty + "/tty/" + tty +
+           "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + tty +
+           "\nE: MAJOR=188\nE: MINOR=" + std::to_string(index) + "\nA: dev=188:" + std::to_string(index) +
+           "\n";
+}
+
+// An interface whose serial driver is not bound: the device without its port.
+std::string UnboundDescription(std::size_t index) {
+    const std::string device = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(index + 21);
+    return "P: " + device + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nA: idVendor=0483\n" +
+           "A: idProduct=6667\nA: product=VELMOR Virtual COM Port\nA: serial=DEVSIMU" +
+           std::to_string(index + 1) + "\n";
+}
 
 // umockdev answers the exclusive-use requests of a port node itself, with "not a terminal"; they are carried
 // out on the host's real descriptor instead, so that the port behaves as a real one does.
@@ -79,9 +101,11 @@ public:
     Testbed(const Testbed&) = delete;
     Testbed& operator=(const Testbed&) = delete;
 
-    bool Build(const std::string& portPath) {
+    // Each port node leads to its pseudo-terminal; nodes[i] is backed by ptys[i].
+    bool Build(const std::string& description,
+               const std::vector<std::pair<std::string, std::string>>& nodes) {
         GError* error = nullptr;
-        if (!umockdev_testbed_add_from_string(m_bed, kDevices, &error)) {
+        if (!umockdev_testbed_add_from_string(m_bed, description.c_str(), &error)) {
             std::fprintf(stderr, "devsim: testbed refused the device: %s\n", error ? error->message : "?");
             g_clear_error(&error);
             return false;
@@ -90,11 +114,14 @@ public:
         const std::string dev = std::string(root) + "/dev";
         const std::string sys = std::string(root) + "/sys";
         g_free(root);
-        // The node leads to the simulator's pseudo-terminal.
         mkdir(dev.c_str(), 0755);
-        if (symlink(portPath.c_str(), (dev + "/ttyACM0").c_str()) != 0) {
-            std::perror("devsim: port node");
-            return false;
+        for (const auto& [node, ptyPath] : nodes) {
+            const std::string link = dev + node.substr(4); // node without "/dev"
+            unlink(link.c_str());
+            if (symlink(ptyPath.c_str(), link.c_str()) != 0) {
+                std::perror("devsim: port node");
+                return false;
+            }
         }
         // The serial driver, so that binding the interface to it can be tried and seen.
         g_mkdir_with_parents((sys + "/bus/usb/drivers/cdc_acm").c_str(), 0755);
@@ -104,13 +131,18 @@ public:
         g_main_context_push_thread_default(m_context);
         m_handler = umockdev_ioctl_base_new();
         g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(OnIoctl), nullptr);
-        const bool attached = umockdev_testbed_attach_ioctl(m_bed, kPortNode, m_handler, &error);
-        g_main_context_pop_thread_default(m_context);
-        if (!attached) {
-            std::fprintf(stderr, "devsim: port requests: %s\n", error ? error->message : "?");
-            g_clear_error(&error);
-            return false;
+        bool attached = true;
+        for (const auto& entry : nodes) {
+            if (!umockdev_testbed_attach_ioctl(m_bed, entry.first.c_str(), m_handler, &error)) {
+                std::fprintf(stderr, "devsim: port requests: %s\n", error ? error->message : "?");
+                g_clear_error(&error);
+                attached = false;
+                break;
+            }
         }
+        g_main_context_pop_thread_default(m_context);
+        if (!attached)
+            return false;
         // The handler runs where it was attached: a loop of its own serves it.
         m_loop = g_main_loop_new(m_context, FALSE);
         m_thread = std::thread([this] {
@@ -121,7 +153,55 @@ public:
         return true;
     }
 
+    // The port of the n-th interface goes away and comes back as /dev/ttyACM<n + 10>, leading to the same
+    // pseudo-terminal, with the announcements a re-enumerating device makes. Runs on the testbed's loop,
+    // which owns the port requests' handler; the caller waits for it.
+    void Renumber(std::size_t index, const std::string& ptyPath) {
+        struct Call {
+            Testbed* bed;
+            std::size_t index;
+            std::string ptyPath;
+            std::promise<void> done;
+        } call{this, index, ptyPath, {}};
+        std::future<void> done = call.done.get_future();
+        g_main_context_invoke(
+            m_context,
+            [](gpointer data) -> gboolean {
+                auto* c = static_cast<Call*>(data);
+                c->bed->RenumberOnLoop(c->index, c->ptyPath);
+                c->done.set_value();
+                return G_SOURCE_REMOVE;
+            },
+            &call);
+        done.wait();
+    }
+
 private:
+    void RenumberOnLoop(std::size_t index, const std::string& ptyPath) {
+        const std::size_t node = index + 10;
+        const std::string number = std::to_string(index + 1);
+        gchar* rootText = umockdev_testbed_get_root_dir(m_bed);
+        const std::string root = rootText;
+        g_free(rootText);
+        const std::string old = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + number + "/1-" + number +
+                                ":1.0/tty/ttyACM" + std::to_string(index);
+        umockdev_testbed_uevent(m_bed, old.c_str(), "remove");
+        umockdev_testbed_remove_device(m_bed, old.c_str());
+        unlink((root + "/dev/ttyACM" + std::to_string(index)).c_str());
+        const std::string nodePath = "/dev/ttyACM" + std::to_string(node);
+        if (symlink(ptyPath.c_str(), (root + nodePath).c_str()) != 0)
+            std::perror("devsim: renumbered port node");
+        GError* error = nullptr;
+        if (!umockdev_testbed_attach_ioctl(m_bed, nodePath.c_str(), m_handler, &error)) {
+            std::fprintf(stderr, "devsim: renumbered port requests: %s\n", error ? error->message : "?");
+            g_clear_error(&error);
+        }
+        if (!umockdev_testbed_add_from_string(m_bed, PortDescription(index, node).c_str(), &error)) {
+            std::fprintf(stderr, "devsim: renumbered port: %s\n", error ? error->message : "?");
+            g_clear_error(&error);
+        }
+    }
+
     UMockdevTestbed* m_bed;
     GMainContext* m_context = nullptr;
     UMockdevIoctlBase* m_handler = nullptr;
@@ -153,8 +233,20 @@ int Run(const std::vector<std::string>& command) {
     for (const std::string& arg : command)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The command starts as from a shell: GLib has this process ignore a broken pipe, which the command must
+    // not inherit, nor any blocked signal.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
+    const int failed = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     if (failed != 0) {
         std::fprintf(stderr, "devsim: cannot start %s: %s\n", argv[0], std::strerror(failed));
         return 127;
@@ -169,20 +261,71 @@ int Run(const std::vector<std::string>& command) {
 
 } // namespace
 
-int RunInTestbed(const DeviceScript& script, const std::vector<std::string>& command, DeviceRecord& record) {
-    PseudoTerminal pty;
-    if (!pty.ok()) {
-        std::fprintf(stderr, "devsim: no pseudo-terminal: %s\n", std::strerror(errno));
-        return 1;
+bool RestartUnderPreload(char** argv) {
+    const char* previous = std::getenv("LD_PRELOAD");
+    if (previous && std::strstr(previous, "libumockdev-preload"))
+        return true;
+    const std::string preload =
+        std::string("libumockdev-preload.so.0") + (previous && *previous ? std::string(":") + previous : "");
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    std::perror("devsim: restart under umockdev's preload");
+    return false;
+}
+
+std::string TestbedPortNode(std::size_t index) {
+    return "/dev/ttyACM" + std::to_string(index);
+}
+
+int RunInTestbed(const std::vector<TestbedDevice>& devices, const TestbedDecoys& decoys,
+                 const std::vector<std::string>& command, std::vector<DeviceRecord>& records) {
+    std::vector<std::unique_ptr<PseudoTerminal>> ptys;
+    std::vector<std::pair<std::string, std::string>> nodes;
+    std::string description;
+    // Devices are told apart by a blank line.
+    const auto add = [&description](const std::string& device) {
+        description += (description.empty() ? "" : "\n") + device;
+    };
+    const auto addPty = [&](const std::string& node) {
+        ptys.push_back(std::make_unique<PseudoTerminal>());
+        nodes.emplace_back(node, ptys.back()->portPath());
+        return ptys.back()->ok();
+    };
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        add(InterfaceDescription(i, devices[i].productId));
+        if (!addPty(TestbedPortNode(i))) {
+            std::fprintf(stderr, "devsim: no pseudo-terminal: %s\n", std::strerror(errno));
+            return 1;
+        }
     }
+    // A foreign adapter's node leads to a pseudo-terminal that nobody answers on.
+    for (int i = 0; i < decoys.foreignPorts; ++i) {
+        add(ForeignDescription(static_cast<std::size_t>(i)));
+        if (!addPty("/dev/ttyUSB" + std::to_string(i)))
+            return 1;
+    }
+    for (int i = 0; i < decoys.unboundInterfaces; ++i)
+        add(UnboundDescription(static_cast<std::size_t>(i)));
+
     Testbed bed;
-    if (!bed.Build(pty.portPath()))
+    if (!bed.Build(description, nodes))
         return 1;
-    DeviceSimulator simulator(script);
-    simulator.Start(pty.master(), {}, [&pty] { pty.Jam(); });
+    std::vector<std::unique_ptr<DeviceSimulator>> simulators;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        simulators.push_back(std::make_unique<DeviceSimulator>(devices[i].script));
+        PseudoTerminal& pty = *ptys[i];
+        std::function<void()> renumber;
+        if (devices[i].renumbers)
+            renumber = [&bed, &pty, i] { bed.Renumber(i, pty.portPath()); };
+        simulators.back()->Start(
+            pty.master(), {}, [&pty] { pty.Jam(); }, renumber);
+    }
     const int status = Run(command);
-    simulator.Stop();
-    record = simulator.Record();
+    records.clear();
+    for (const auto& simulator : simulators) {
+        simulator->Stop();
+        records.push_back(simulator->Record());
+    }
     return status;
 }
 

@@ -8,11 +8,37 @@
 
 namespace devsim {
 
-// Runs a command inside a umockdev testbed that holds the simulated interface: the USB device 0483:6666 with
-// the product string "VELMOR Virtual COM Port", serial port /dev/ttyACM0 below it played by the simulator,
-// and the kernel's cdc_acm driver with its new_id file. The command sees the testbed's /sys and /dev through
-// umockdev's preload library; everything else is the real system. Returns the command's exit status (127
-// when it could not be started, 1 when the testbed could not be made) and what the device received.
-int RunInTestbed(const DeviceScript& script, const std::vector<std::string>& command, DeviceRecord& record);
+// One simulated interface of a testbed: the USB device 0483:<productId> "VELMOR Virtual COM Port" with its
+// serial number and its port /dev/ttyACM<n>, played by the simulator with the script.
+struct TestbedDevice {
+    DeviceScript script;
+    std::string productId = "6666";
+    // After a mode switch with a port reset the port comes back as /dev/ttyACM<n + 10> (a device that
+    // re-enumerates), on the same line.
+    bool renumbers = false;
+};
+
+// What else is plugged in, for discovery to pass over or report: serial adapters of another maker (a port
+// without the interface's name), and interfaces whose serial driver is not bound (no port).
+struct TestbedDecoys {
+    int foreignPorts = 0;
+    int unboundInterfaces = 0;
+};
+
+// Runs a command inside a umockdev testbed that holds the simulated interfaces (serial numbers DEVSIM0001,
+// DEVSIM0002, ... on /dev/ttyACM0, /dev/ttyACM1, ...) and the decoys, and the kernel's cdc_acm driver with
+// its new_id file. The command sees the testbed's /sys and /dev through umockdev's preload library;
+// everything else is the real system. Returns the command's exit status (127 when it could not be started,
+// 1 when the testbed could not be made) and what each device received, in order.
+int RunInTestbed(const std::vector<TestbedDevice>& devices, const TestbedDecoys& decoys,
+                 const std::vector<std::string>& command, std::vector<DeviceRecord>& records);
+
+// Announcements the simulator makes (a device that re-enumerates) reach the command only when this process
+// runs under umockdev's preload as well. Without it, starts this program again with the preload and the same
+// arguments and does not return; returns false when that cannot be done.
+bool RestartUnderPreload(char** argv);
+
+// The port node of the n-th device (from 0).
+std::string TestbedPortNode(std::size_t index);
 
 } // namespace devsim

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Command { None, List, Program, Check, Update };
+
+// What the command line asked for. Problems are kept as found, to be told in the chosen language once it is
+// known.
+struct Options {
+    Command command = Command::None;
+    bool help = false;
+    bool version = false;
+    bool json = false;
+    bool verbose = false;
+    bool all = false;
+    bool yes = false;
+    bool firmwareOnly = false;
+    std::string lang;
+    std::string port;
+    std::string image;
+
+    enum class Problem { None, UnknownCommand, UnknownOption, MissingValue, NotForCommand, Conflict };
+    Problem problem = Problem::None;
+    std::string problemWord; // the argument at fault
+    std::string otherWord;   // for a conflict: the other option
+};
+
+Options ParseOptions(const std::vector<std::string>& arguments);
+
+// The subcommand's name as typed.
+const char* CommandName(Command command);
+
+} // namespace cli

@@ -1,0 +1,124 @@
+#include "cli/job_session.h"
+
+#include "cli/progress_line.h"
+#include "device/interface_list.h"
+#include "platform/device_list.h"
+#include "platform/wait_any.h"
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+// Live lines are redrawn this often; the counters are atomics, so a redraw costs a few microseconds.
+constexpr int kRedrawMs = 250;
+
+using Clock = std::chrono::steady_clock;
+
+} // namespace
+
+CJobSession::CJobSession(CConsole& console, platform::InterruptWatch& interrupts, std::string timeLeftWord,
+                         bool followDevices)
+    : m_console(console), m_interrupts(interrupts), m_timeLeftWord(std::move(timeLeftWord)) {
+    if (followDevices)
+        m_monitor.Start();
+}
+
+void CJobSession::Follow(std::vector<JobSlot*>& slots) {
+    std::vector<platform::DeviceInfo> devices;
+    if (!platform::ListPresentDevices(devices))
+        return;
+    for (JobSlot* slot : slots) {
+        if (slot->ended || slot->instanceId.empty())
+            continue;
+        // Replaced once the device is back, never emptied meanwhile: the job reads the name when it reopens.
+        const std::string port = PortOfInstance(devices, slot->instanceId);
+        if (!port.empty() && port != slot->context->GetComPort())
+            slot->context->SetComPort(port);
+    }
+}
+
+std::string CJobSession::LineOf(JobSlot& slot, int columns) const {
+    const CSystemContext& c = *slot.context;
+    ProgressState state;
+    state.done = static_cast<std::uint32_t>(c.m_nProgressCount.load());
+    state.total = c.m_nImageSize.load();
+    if (state.done > 0 && slot.firstProgress == Clock::time_point{})
+        slot.firstProgress = Clock::now();
+    if (slot.firstProgress != Clock::time_point{})
+        state.seconds = std::chrono::duration<double>(Clock::now() - slot.firstProgress).count();
+    state.timeLeftWord = m_timeLeftWord;
+    return ProgressLine(slot.window->Label(), state, columns);
+}
+
+void CJobSession::DrawProgress(std::vector<JobSlot*>& slots) {
+    if (m_console.Live()) {
+        std::vector<std::string> lines;
+        const int columns = m_console.Columns();
+        for (JobSlot* slot : slots)
+            lines.push_back(LineOf(*slot, columns));
+        m_console.SetLive(std::move(lines));
+        return;
+    }
+    // Plain lines: one per tenth of an image, so that a log of the run shows the job moving.
+    for (JobSlot* slot : slots) {
+        const CSystemContext& c = *slot->context;
+        const std::uint32_t total = c.m_nImageSize.load();
+        if (total == 0)
+            continue;
+        const auto done = static_cast<std::uint32_t>(c.m_nProgressCount.load());
+        const int step = static_cast<int>(std::min<std::uint64_t>(std::uint64_t{done} * 10 / total, 10));
+        if (step <= slot->lastPlainStep || step == 0)
+            continue;
+        slot->lastPlainStep = step;
+        const std::string line =
+            std::to_string(step * 10) + "% (" + FormatBytes(done) + " / " + FormatBytes(total) + ")";
+        m_console.Message(slot->window->Label().empty() ? line : slot->window->Label() + ": " + line);
+    }
+}
+
+bool CJobSession::WaitAll(std::vector<JobSlot*>& slots, bool showProgress) {
+    bool interrupted = false;
+    for (;;) {
+        bool running = false;
+        for (JobSlot* slot : slots) {
+            if (slot->started && !slot->ended && !slot->context->JobActive()) {
+                slot->ended = true;
+                slot->endTime = Clock::now();
+            }
+            running = running || (slot->started && !slot->ended);
+        }
+        if (!running)
+            break;
+        if (showProgress)
+            DrawProgress(slots);
+        const int woke = platform::WaitAnyReadable(
+            {m_interrupts.Descriptor(), m_ended.Descriptor(), m_monitor.Fd()}, showProgress ? kRedrawMs : -1);
+        if (woke == 0 && m_interrupts.Take()) {
+            interrupted = true;
+            // Every job is asked first, so that they all wind down at once; then each worker is awaited.
+            for (JobSlot* slot : slots)
+                slot->context->RequestStop();
+            for (JobSlot* slot : slots) {
+                slot->context->StopJob();
+                if (!slot->ended) {
+                    slot->ended = true;
+                    slot->endTime = Clock::now();
+                }
+            }
+            break;
+        }
+        if (woke == 1)
+            m_ended.Clear();
+        if (woke == 2 && m_monitor.DrainChanges())
+            Follow(slots);
+    }
+    if (showProgress) {
+        DrawProgress(slots);
+        m_console.KeepLive();
+    }
+    return !interrupted;
+}
+
+} // namespace cli

@@ -1,0 +1,125 @@
+#include "cli/json_writer.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace cli {
+
+std::string JsonWriter::Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+void JsonWriter::Value() {
+    if (m_afterKey) {
+        m_afterKey = false;
+        return;
+    }
+    if (!m_first.empty()) {
+        if (!m_first.back())
+            m_text += ",";
+        m_first.back() = false;
+    }
+}
+
+void JsonWriter::Open(char bracket) {
+    Value();
+    m_text += bracket;
+    m_first.push_back(true);
+}
+
+void JsonWriter::Close(char bracket) {
+    m_text += bracket;
+    if (!m_first.empty())
+        m_first.pop_back();
+}
+
+JsonWriter& JsonWriter::BeginObject() {
+    Open('{');
+    return *this;
+}
+
+JsonWriter& JsonWriter::EndObject() {
+    Close('}');
+    return *this;
+}
+
+JsonWriter& JsonWriter::BeginArray() {
+    Open('[');
+    return *this;
+}
+
+JsonWriter& JsonWriter::EndArray() {
+    Close(']');
+    return *this;
+}
+
+JsonWriter& JsonWriter::Key(const std::string& key) {
+    Value();
+    m_text += Quoted(key) + ":";
+    m_afterKey = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::String(const std::string& value) {
+    Value();
+    m_text += Quoted(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Number(std::int64_t value) {
+    Value();
+    m_text += std::to_string(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Seconds(double value) {
+    Value();
+    // Not the locale's decimal separator: JSON has one of its own.
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3).ptr;
+    m_text.append(text, end);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Bool(bool value) {
+    Value();
+    m_text += value ? "true" : "false";
+    return *this;
+}
+
+JsonWriter& JsonWriter::Null() {
+    Value();
+    m_text += "null";
+    return *this;
+}
+
+} // namespace cli

@@ -1,0 +1,112 @@
+#include "cli/cli_run.h"
+#include "cli/cli_text.h"
+#include "cli/exit_codes.h"
+#include "cli/json_writer.h"
+#include "cli/text_table.h"
+#include "device/interface_list.h"
+#include "platform/device_list.h"
+
+namespace cli {
+
+namespace {
+
+const char* ReasonName(PortVerdict why) {
+    switch (why) {
+    case PortVerdict::NoClassDescription:
+        return "no-class-description";
+    case PortVerdict::NoFriendlyName:
+        return "no-name";
+    case PortVerdict::NoPortMarker:
+        return "not-the-interface";
+    case PortVerdict::NoPortName:
+        return "no-device-node";
+    case PortVerdict::Accepted:
+        break;
+    }
+    return "accepted";
+}
+
+const char* ReasonKey(PortVerdict why) {
+    switch (why) {
+    case PortVerdict::NoClassDescription:
+        return "reason_NoClass";
+    case PortVerdict::NoFriendlyName:
+        return "reason_NoName";
+    case PortVerdict::NoPortMarker:
+        return "reason_NoMarker";
+    case PortVerdict::NoPortName:
+        return "reason_NoNode";
+    case PortVerdict::Accepted:
+        break;
+    }
+    return "reason_NoMarker";
+}
+
+} // namespace
+
+int RunList(const RunContext& run) {
+    const CSettingsContext& t = run.texts;
+    std::vector<platform::DeviceInfo> devices;
+    if (!platform::ListPresentDevices(devices)) {
+        run.console.Error(CliText(t, "err_NoDeviceList"));
+        return kExitFailed;
+    }
+    const InterfaceList list = ListInterfaces(devices);
+    const int code = list.interfaces.empty() ? kExitNoDevice : kExitOk;
+
+    if (run.options.json) {
+        JsonWriter json;
+        json.BeginObject().Key("interfaces").BeginArray();
+        for (const AttachedInterface& item : list.interfaces) {
+            json.BeginObject();
+            json.Key("port");
+            if (item.port.empty())
+                json.Null();
+            else
+                json.String(item.port);
+            json.Field("vendorId", item.vendorId)
+                .Field("productId", item.productId)
+                .Field("serial", item.serial)
+                .Field("product", item.product)
+                .Field("driverBound", item.driverBound)
+                .EndObject();
+        }
+        json.EndArray();
+        if (run.options.verbose) {
+            json.Key("rejected").BeginArray();
+            for (const RejectedPort& port : list.rejected)
+                json.BeginObject()
+                    .Field("port", port.port)
+                    .Field("name", port.friendlyName)
+                    .Field("reason", std::string(ReasonName(port.why)))
+                    .EndObject();
+            json.EndArray();
+        }
+        json.EndObject();
+        run.console.Result(json.Text());
+        return code;
+    }
+
+    if (list.interfaces.empty()) {
+        run.console.Message(CliText(t, "list_None"));
+    } else {
+        std::vector<std::vector<std::string>> rows = {{CliText(t, "col_Port"), CliText(t, "col_Ids"),
+                                                       CliText(t, "col_Serial"), CliText(t, "col_Product"),
+                                                       CliText(t, "col_Driver")}};
+        for (const AttachedInterface& item : list.interfaces)
+            rows.push_back({item.port.empty() ? "-" : item.port, item.vendorId + ":" + item.productId,
+                            item.serial, item.product,
+                            CliText(t, item.driverBound ? "list_DriverBound" : "list_DriverNotBound")});
+        run.console.Result(FormatTable(rows));
+    }
+    if (run.options.verbose && !list.rejected.empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const RejectedPort& port : list.rejected)
+            rows.push_back(
+                {port.port.empty() ? "-" : port.port, port.friendlyName, CliText(t, ReasonKey(port.why))});
+        run.console.Result(CliText(t, "list_Rejected") + "\n" + FormatTable(rows));
+    }
+    return code;
+}
+
+} // namespace cli

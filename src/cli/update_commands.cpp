@@ -1,0 +1,230 @@
+#include "cli/cli_run.h"
+#include "cli/cli_text.h"
+#include "cli/exit_codes.h"
+#include "cli/job_session.h"
+#include "cli/json_writer.h"
+#include "cli/text_table.h"
+#include "settings/app_paths.h"
+#include "settings/program_locations.h"
+#include "update/update_outcome.h"
+
+#include <atomic>
+
+namespace cli {
+
+namespace {
+
+// What the service publishes for one product against what is installed, by the update's own rule: an
+// installed version without major and minor counts as none, and only a newer published one is fetched.
+struct ProductState {
+    std::string installed;
+    std::string newest; // empty: the service lists none
+    bool updateAvailable = false;
+};
+
+ProductState StateOf(const std::vector<SoftVersionInfo>& list, const VersionNumber& installed,
+                     const std::string& installedText) {
+    ProductState state;
+    state.installed = installedText;
+    if (list.empty())
+        return state;
+    SoftVersionInfo chosen = list.front();
+    if (list.size() > 1)
+        SelectNewestVersion(list, chosen);
+    state.newest = chosen.versionNo;
+    state.updateAvailable = !(installed.IsSet() && installed >= ParseVersion(chosen.versionNo));
+    return state;
+}
+
+std::unique_ptr<JobSlot> MakeUpdateSlot(const RunContext& run, CJobSession& session) {
+    auto slot = std::make_unique<JobSlot>();
+    slot->context = std::make_unique<CSystemContext>();
+    PrepareContext(*slot->context, run);
+    slot->context->LoadSiteConfig();
+    CTerminalWindow::Answering answering;
+    answering.assumeYes = run.options.yes;
+    answering.canAsk = run.canAsk;
+    slot->window = std::make_unique<CTerminalWindow>(run.console, *slot->context, "", answering);
+    slot->window->SetEndSignal(&session.EndSignal());
+    slot->context->AttachWindow(slot->window.get());
+    // A command ends when its work is done: after installing a new tool it says so and leaves the next start
+    // to the user.
+    slot->context->m_systemCalls.restartTool = nullptr;
+    return slot;
+}
+
+// Runs the update slot's job as the update button does and waits for it; false when stopped.
+bool RunToEnd(JobSlot& slot, CJobSession& session) {
+    slot.startTime = std::chrono::steady_clock::now();
+    if (!slot.context->RequestUpdate())
+        return true;
+    slot.started = true;
+    std::vector<JobSlot*> slots = {&slot};
+    return session.WaitAll(slots, false);
+}
+
+void WriteProduct(JsonWriter& json, const char* key, const ProductState& state) {
+    json.Key(key).BeginObject().Field("installed", state.installed).Key("newest");
+    if (state.newest.empty())
+        json.Null();
+    else
+        json.String(state.newest);
+    json.Field("updateAvailable", state.updateAvailable).EndObject();
+}
+
+// How a step ended, as the update's summary names it.
+StepOutcome OutcomeOf(bool done, std::int32_t isNewest, std::int32_t failure) {
+    if (done)
+        return isNewest != 0 ? StepOutcome::AlreadyNewest : StepOutcome::Updated;
+    if (failure & FAIL_DOWNLOAD)
+        return StepOutcome::DownloadFailed;
+    if (failure & FAIL_UNZIP)
+        return StepOutcome::UnzipFailed;
+    return StepOutcome::NoVersion;
+}
+
+const char* OutcomeName(StepOutcome outcome) {
+    switch (outcome) {
+    case StepOutcome::Updated:
+        return "updated";
+    case StepOutcome::AlreadyNewest:
+        return "up-to-date";
+    case StepOutcome::NoVersion:
+        return "no-version";
+    case StepOutcome::DownloadFailed:
+        return "download-failed";
+    case StepOutcome::UnzipFailed:
+        return "unzip-failed";
+    }
+    return "";
+}
+
+bool Failed(StepOutcome outcome) {
+    return outcome == StepOutcome::DownloadFailed || outcome == StepOutcome::UnzipFailed;
+}
+
+} // namespace
+
+int RunCheck(const RunContext& run) {
+    CJobSession session(run.console, run.interrupts, {}, false);
+    std::unique_ptr<JobSlot> slot = MakeUpdateSlot(run, session);
+    std::atomic<std::int32_t> queryResult{0};
+    // The update's service conversation alone: nothing is downloaded.
+    slot->context->m_hooks.updateJob = [&queryResult](CSystemContext& c) {
+        queryResult = c.QueryServer();
+        if (!c.m_bStopRequested)
+            c.ShowQueryResult(queryResult);
+    };
+    if (!RunToEnd(*slot, session)) {
+        run.console.Error(CliText(run.texts, "err_Stopped"));
+        return kExitStopped;
+    }
+    if (queryResult != 0)
+        return kExitService;
+
+    const CSystemContext& c = *slot->context;
+    const ProductState tool = StateOf(c.m_toolVersionList, c.m_toolVersion, c.m_strToolVersion);
+    const ProductState firmware =
+        StateOf(c.m_firmwareVersionList, c.m_firmwareVersion, c.m_strFirmwareVersion);
+    const bool available = tool.updateAvailable || firmware.updateAvailable;
+    const CSettingsContext& t = run.texts;
+    if (run.options.json) {
+        JsonWriter json;
+        json.BeginObject();
+        WriteProduct(json, "tool", tool);
+        WriteProduct(json, "firmware", firmware);
+        json.Field("updateAvailable", available).EndObject();
+        run.console.Result(json.Text());
+    } else {
+        const auto row = [&](const char* key, const ProductState& s) {
+            return std::vector<std::string>{CliText(t, key), s.installed.empty() ? "-" : s.installed,
+                                            s.newest.empty() ? CliText(t, "check_NoVersion") : s.newest,
+                                            s.updateAvailable ? CliText(t, "check_Newer") : ""};
+        };
+        run.console.Result(FormatTable({{"", CliText(t, "col_Installed"), CliText(t, "col_Newest"), ""},
+                                        row("check_Tool", tool),
+                                        row("check_Firmware", firmware)}) +
+                           CliText(t, available ? "check_UpdateAvailable" : "check_UpToDate") + "\n");
+    }
+    return available ? kExitUpdateAvailable : kExitOk;
+}
+
+int RunUpdate(const RunContext& run) {
+    CJobSession session(run.console, run.interrupts, {}, false);
+    std::unique_ptr<JobSlot> slot = MakeUpdateSlot(run, session);
+    std::atomic<std::int32_t> queryResult{0};
+    std::atomic<bool> firmwareDone{false};
+    if (run.options.firmwareOnly) {
+        // The firmware step of the update alone; the tool is left as it is.
+        slot->context->m_hooks.updateJob = [&](CSystemContext& c) {
+            queryResult = c.QueryServer();
+            if (c.m_bStopRequested)
+                return;
+            c.ShowQueryResult(queryResult);
+            if (queryResult != 0)
+                return;
+            c.m_bJobRunning = 1;
+            firmwareDone = c.UpdateFirmware(c.m_strDownloadUrl, FixedPath(c.m_strAppFolder, kPackagesFolder));
+            c.m_bJobRunning = 0;
+            if (c.m_bStopRequested)
+                return;
+            const StepOutcome outcome = OutcomeOf(firmwareDone, c.m_bFirmwareIsNewest, c.m_nFirmwareFailure);
+            std::string line = c.GetLangText(kStepSection, StepOutcomeKey(UpdateProduct::Firmware, outcome));
+            if (outcome == StepOutcome::Updated)
+                line += "(" + c.m_strFirmwareVersion + ")";
+            c.ShowStatus(line, false);
+        };
+    } else {
+        slot->context->m_hooks.updateJob = [&queryResult](CSystemContext& c) {
+            queryResult = UpdateThreadProc(&c);
+        };
+    }
+    if (!RunToEnd(*slot, session)) {
+        run.console.Error(CliText(run.texts, "err_Stopped"));
+        return kExitStopped;
+    }
+    if (queryResult != 0)
+        return kExitService;
+
+    const CSystemContext& c = *slot->context;
+    const StepOutcome firmware =
+        OutcomeOf(run.options.firmwareOnly ? firmwareDone.load() : c.m_nFirmwareFailure == 0,
+                  c.m_bFirmwareIsNewest, c.m_nFirmwareFailure);
+    const StepOutcome tool = OutcomeOf(c.m_nToolFailure == 0, c.m_bToolIsNewest, c.m_nToolFailure);
+    // The tool package judged not installable is said in the summary; an installer that ran and failed
+    // fails the update.
+    const bool offered =
+        tool == StepOutcome::Updated && c.m_toolPackage.verdict == ToolPackageVerdict::Installable;
+    const bool accepted = offered && !slot->window->QuestionRefused() && slot->window->QuestionAnswer() == 1;
+    const bool failed = Failed(firmware) ||
+                        (!run.options.firmwareOnly && (Failed(tool) || (accepted && !c.m_bToolInstalled)));
+    if (run.options.json) {
+        JsonWriter json;
+        json.BeginObject();
+        if (!run.options.firmwareOnly)
+            json.Key("tool")
+                .BeginObject()
+                .Field("result", std::string(OutcomeName(tool)))
+                .Field("version", c.m_strToolVersion)
+                .EndObject();
+        json.Key("firmware")
+            .BeginObject()
+            .Field("result", std::string(OutcomeName(firmware)))
+            .Field("version", c.m_strFirmwareVersion)
+            .EndObject();
+        if (!run.options.firmwareOnly) {
+            const char* installer = tool != StepOutcome::Updated      ? "none"
+                                    : !offered                        ? "not-offered"
+                                    : slot->window->QuestionRefused() ? "not-asked"
+                                    : !accepted                       ? "declined"
+                                    : c.m_bToolInstalled              ? "installed"
+                                                                      : "failed";
+            json.Field("installer", std::string(installer));
+        }
+        json.EndObject();
+        run.console.Result(json.Text());
+    }
+    return failed ? kExitUpdateFailed : kExitOk;
+}
+
+} // namespace cli

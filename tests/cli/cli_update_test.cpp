@@ -1,0 +1,258 @@
+// check and update of the command line against the loopback service of the update tests: the same service
+// conversation and update procedure as the window's, told on the terminal and in the JSON document.
+#include "cli/cli_run.h"
+#include "cli/exit_codes.h"
+
+#include "../update/loopback_server.h"
+#include "../update/update_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+struct Published {
+    int type;
+    std::string versionNo;
+    int id;
+};
+
+// The service and the download site on one loopback server. A version query in any language but `answers`
+// is refused with 401, as a service without texts in that language does.
+struct Site {
+    std::vector<Published> versions;
+    std::map<int, std::string> packages; // id -> archive; a missing id answers 404
+    std::string answers = "en";
+    int typesCode = 0; // the product-type query's result code
+
+    void operator()(const HttpRequest& request, LoopbackPeer& peer) const {
+        if (request.method != "POST") {
+            const int id = std::stoi(request.target.substr(request.target.find('=') + 1));
+            const auto it = packages.find(id);
+            peer.Send(it == packages.end() ? HttpAnswer(404, "gone")
+                                           : HttpAnswer(200, it->second,
+                                                        "Content-Disposition: attachment; filename=\"" +
+                                                            std::to_string(id) + ".zip\"\r\n"));
+            return;
+        }
+        if (request.body.find("queryPdtTypes>") != std::string::npos) {
+            peer.Send(
+                SoapAnswer(Envelope("<tns:queryPdtTypesResponse><return><code>" + std::to_string(typesCode) +
+                                    "</code><pdtTypeList>"
+                                    "<pdtType><pdtTypeId>465</pdtTypeId></pdtType>"
+                                    "<pdtType><pdtTypeId>385</pdtTypeId></pdtType>"
+                                    "</pdtTypeList></return></tns:queryPdtTypesResponse>")));
+            return;
+        }
+        if (ElementText(request.body, "displayLan") != answers) {
+            peer.Send(
+                SoapAnswer(Envelope("<tns:queryFirmwareVersionsByPdtTypeIdResponse><return><code>401</code>"
+                                    "</return></tns:queryFirmwareVersionsByPdtTypeIdResponse>")));
+            return;
+        }
+        const int type = std::stoi(ElementText(request.body, "pdtTypeId"));
+        std::string items;
+        for (const Published& p : versions)
+            if (p.type == type)
+                items += "<firmwareVersion><softName>pkg</softName><versionDetailId>" + std::to_string(p.id) +
+                         "</versionDetailId><versionNo>" + p.versionNo + "</versionNo></firmwareVersion>";
+        peer.Send(SoapAnswer(Envelope(
+            "<tns:queryFirmwareVersionsByPdtTypeIdResponse><return><code>0</code>"
+            "<firmwareVersionList>" +
+            items + "</firmwareVersionList></return></tns:queryFirmwareVersionsByPdtTypeIdResponse>")));
+    }
+};
+
+const std::string kToolZip = StoredZip({{"FIRMWARETOOL_setup.exe", "MZ unsigned installer"}});
+const std::string kFirmwareZip =
+    StoredZip({{"DOWNLOAD.bin", "new image"}, {"DOWNLOAD.ini", "[Info]\nVersion=V2.1.0\n"}});
+
+// A program folder (tool V1.2.0, firmware V2.0.0) whose site is the loopback server, and a command line run
+// on it.
+struct CliUpdate {
+    explicit CliUpdate(Site site, const std::string& updateConfig = UpdateFixture::DefaultConfig())
+        : server(std::move(site)) {
+        dir.Write("langs/lang_en.ini",
+                  ReadFileBytes(std::string(FWTOOL_SOURCE_DIR) + "/data/langs/lang_en.ini"));
+        dir.Write("langs/lang_de.ini",
+                  ReadFileBytes(std::string(FWTOOL_SOURCE_DIR) + "/data/langs/lang_de.ini"));
+        dir.Write("configs/UpdateService.ini", updateConfig);
+        dir.Write("configs/publisher_root.pem", ReadFileBytes(SignedPackages() / "trusted.pem"));
+        const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+        dir.Write("configs/DodiriveDadiSite.ini",
+                  "[Environment]\naction=release\n[WebServiceHost_US]\nhost=" + base +
+                      "\n[HttpDownload_US]\nsite=" + base + "\n");
+        dir.Write("DodiriveDadiVer.ini", "[Info]\nVersion=V1.2.0\n");
+        dir.Write("Download/DOWNLOAD.ini", "[Info]\nVersion=V2.0.0\n");
+        dir.Write("Download/DOWNLOAD.bin", "old image");
+    }
+
+    int Run(const std::string& line, const std::string& language = "en") {
+        std::vector<std::string> words;
+        std::string word;
+        for (const char c : line + " ") {
+            if (c != ' ') {
+                word += c;
+            } else if (!word.empty()) {
+                words.push_back(word);
+                word.clear();
+            }
+        }
+        const cli::Options options = cli::ParseOptions(words);
+        EXPECT_EQ(options.problem, cli::Options::Problem::None);
+        cli::CConsole console(options.json);
+        CSettingsContext texts;
+        texts.m_strAppFolder = dir.path();
+        texts.m_strLanguage = language;
+        cli::RunContext run{options, dir.path(), language, console, interrupts, texts, false, {}};
+        run.adjust = [this](CSystemContext& c) {
+            c.m_systemCalls.isConnected = [] { return true; };
+            c.m_nServiceConnectTimeoutSec = 2;
+            c.m_nServiceIoTimeoutSec = 2;
+            c.m_nDownloadStallMs = 1000;
+        };
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int code = options.command == cli::Command::Check ? cli::RunCheck(run) : cli::RunUpdate(run);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return code;
+    }
+
+    std::vector<std::string> VersionLanguages() const {
+        std::vector<std::string> languages;
+        for (const HttpRequest& r : server.Requests())
+            if (r.body.find("queryFirmwareVersionsByPdtTypeId>") != std::string::npos)
+                languages.push_back(ElementText(r.body, "displayLan"));
+        return languages;
+    }
+    std::vector<std::string> Downloads() const {
+        std::vector<std::string> targets;
+        for (const HttpRequest& r : server.Requests())
+            if (r.method == "GET")
+                targets.push_back(r.target.substr(r.target.find('=') + 1));
+        return targets;
+    }
+
+    TempDir dir;
+    LoopbackServer server;
+    platform::InterruptWatch interrupts;
+    std::string out;
+    std::string err;
+};
+
+TEST(CliCheck, TellsInstalledAndNewestAndWhetherAnUpdateIsThere) {
+    {
+        CliUpdate f(Site{{{465, "V1.2.10", 31}, {385, "V2.0.0", 41}}, {}});
+        EXPECT_EQ(f.Run("check"), cli::kExitUpdateAvailable) << f.out << f.err;
+        EXPECT_NE(f.out.find("V1.2.0"), std::string::npos) << f.out;
+        EXPECT_NE(f.out.find("V1.2.10"), std::string::npos) << f.out;
+        EXPECT_NE(f.out.find("An update is available."), std::string::npos) << f.out;
+        EXPECT_TRUE(f.Downloads().empty()) << "a check downloads nothing";
+    }
+    {
+        CliUpdate f(Site{{{465, "V1.2.0", 31}, {385, "V1.9.9", 41}}, {}});
+        EXPECT_EQ(f.Run("check --json"), cli::kExitOk) << f.out << f.err;
+        EXPECT_EQ(f.out,
+                  "{\"tool\":{\"installed\":\"V1.2.0\",\"newest\":\"V1.2.0\",\"updateAvailable\":false},"
+                  "\"firmware\":{\"installed\":\"V2.0.0\",\"newest\":\"V1.9.9\",\"updateAvailable\":false},"
+                  "\"updateAvailable\":false}\n");
+        EXPECT_NE(f.err.find(En("WebInfo", "Info_QueryProductInformationSuccess")), std::string::npos)
+            << f.err;
+    }
+}
+
+// The language the service has no texts for falls back to English, as the window's update does; a service
+// that refuses the request ends with its own code.
+TEST(CliCheck, LanguageFallBackAndServiceErrors) {
+    {
+        CliUpdate f(Site{{{465, "V1.3.0", 31}}, {}});
+        EXPECT_EQ(f.Run("check", "de"), cli::kExitUpdateAvailable) << f.out << f.err;
+        EXPECT_EQ(f.VersionLanguages(), (std::vector<std::string>{"de", "en", "de", "en"}));
+        EXPECT_NE(f.out.find("Ein Update ist verfügbar."), std::string::npos) << f.out;
+    }
+    {
+        Site refusing{{{465, "V1.3.0", 31}}, {}};
+        refusing.answers = "none";
+        CliUpdate f(std::move(refusing));
+        // Every language refused: the lists stay empty, and the check says nothing is published.
+        EXPECT_EQ(f.Run("check --json"), cli::kExitOk) << f.out << f.err;
+        EXPECT_NE(f.out.find("\"newest\":null"), std::string::npos) << f.out;
+    }
+    {
+        Site failing{{{465, "V1.3.0", 31}}, {}};
+        failing.typesCode = 500;
+        CliUpdate f(std::move(failing));
+        EXPECT_EQ(f.Run("check"), cli::kExitService) << f.out << f.err;
+        EXPECT_NE(f.out.find(En("WebError", "Error_ServerException")), std::string::npos) << f.out;
+        EXPECT_TRUE(f.VersionLanguages().empty());
+    }
+}
+
+TEST(CliUpdate, FirmwareOnlyLeavesTheToolAlone) {
+    CliUpdate f(Site{{{465, "V1.3.0", 31}, {385, "V2.1.0", 41}}, {{31, kToolZip}, {41, kFirmwareZip}}});
+    EXPECT_EQ(f.Run("update --firmware-only --json"), cli::kExitOk) << f.out << f.err;
+    EXPECT_EQ(f.Downloads(), std::vector<std::string>{"41"});
+    EXPECT_EQ(ReadFileBytes(f.dir / "Download/DOWNLOAD.bin"), "new image");
+    EXPECT_EQ(f.out, "{\"firmware\":{\"result\":\"updated\",\"version\":\"V2.1.0\"}}\n");
+    EXPECT_NE(f.err.find(En("WebInfo", "Info_FirmwareUpdateComplete") + "(V2.1.0)"), std::string::npos)
+        << f.err;
+}
+
+// The installer question as the window asks it: without --yes and without anyone to ask, Cancel; with --yes,
+// OK, after which the system's installer (a recording stand-in here) decides. A package this system does not
+// install is never offered.
+TEST(CliUpdate, TheInstallerQuestionIsAnsweredByYesOrRefused) {
+    const std::string signedZip =
+        StoredZip({{"firmware-update-tool.deb", ReadFileBytes(SignedPackages() / "tool.deb")},
+                   {"firmware-update-tool.deb.p7s", ReadFileBytes(SignedPackages() / "tool.deb.p7s")}});
+    const struct {
+        const char* line;
+        const std::string* zip;
+        int installerCode;
+        int exitCode;
+        const char* installer;
+        std::string said;
+    } cases[] = {
+        {"update --json", &signedZip, 0, cli::kExitOk, "not-asked", "run the command again with --yes"},
+        {"update --json --yes", &signedZip, 0, cli::kExitOk, "installed",
+         WithValue(En("WebInfo", "Info_RestartFirmwareToolByHand"), "2.0.0")},
+        {"update --json --yes", &signedZip, 3, cli::kExitUpdateFailed, "failed",
+         WithValue(En("WebInfo", "Info_InstallFirmwareToolFailed"), "3")},
+        {"update --json --yes", &kToolZip, 0, cli::kExitOk, "not-offered",
+         WithValue(En("WebInfo", "Info_FirmwareToolForOtherSystem"), "V1.3.0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " / " + c.installer);
+        TempDir bin;
+        const std::string log = bin / "args.log";
+        CliUpdate f(Site{{{465, "V1.3.0", 31}, {385, "V2.0.0", 41}}, {{31, *c.zip}, {41, kFirmwareZip}}},
+                    TrustingConfig(InstallerStandIn(bin, log, c.installerCode) + " {package}"));
+        EXPECT_EQ(f.Run(c.line), c.exitCode) << f.out << f.err;
+        EXPECT_EQ(f.Downloads(), std::vector<std::string>{"31"});
+        EXPECT_NE(f.out.find(std::string("\"installer\":\"") + c.installer + "\""), std::string::npos)
+            << f.out;
+        EXPECT_NE(f.out.find("\"tool\":{\"result\":\"updated\",\"version\":\"V1.3.0\"}"), std::string::npos)
+            << f.out;
+        const bool offered = c.zip == &signedZip;
+        EXPECT_EQ(f.err.find(En("WebInfo", "Info_WhetherInstallFrimwareToolNow")) != std::string::npos,
+                  offered)
+            << f.err;
+        EXPECT_NE(f.err.find(c.said), std::string::npos) << f.err;
+        const bool ran = std::string(c.installer) == "installed" || std::string(c.installer) == "failed";
+        EXPECT_EQ(Exists(log), ran);
+        if (ran) {
+            EXPECT_EQ(ReadFileBytes(log), f.dir / "Packages/firmware-update-tool.deb" + "\n");
+        }
+    }
+}
+
+TEST(CliUpdate, AFailedDownloadIsItsOwnExitCode) {
+    CliUpdate f(Site{{{385, "V2.1.0", 41}}, {}});
+    EXPECT_EQ(f.Run("update"), cli::kExitUpdateFailed) << f.out << f.err;
+    EXPECT_NE(f.out.find(En("WebInfo", "Info_DownloadFirmwareFailed")), std::string::npos) << f.out;
+    EXPECT_EQ(ReadFileBytes(f.dir / "Download/DOWNLOAD.bin"), "old image");
+}
+
+} // namespace

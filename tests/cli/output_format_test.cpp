@@ -1,0 +1,100 @@
+#include "cli/json_writer.h"
+#include "cli/progress_line.h"
+#include "cli/text_table.h"
+
+#include "support/turkish_locale.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CliJson, EscapesWhatJsonMustAndKeepsUtf8) {
+    cli::JsonWriter json;
+    json.BeginObject()
+        .Field("text", std::string("a\"b\\c\nd\te\x01\x7f"))
+        .Field("name", std::string("固件 (/dev/ttyACM0)"))
+        .Key("list")
+        .BeginArray()
+        .Number(-3)
+        .Bool(false)
+        .Null()
+        .BeginObject()
+        .EndObject()
+        .EndArray()
+        .Key("seconds")
+        .Seconds(1.5)
+        .EndObject();
+    EXPECT_EQ(json.Text(), "{\"text\":\"a\\\"b\\\\c\\nd\\te\\u0001\\u007f\",\"name\":\"固件 (/dev/ttyACM0)\","
+                           "\"list\":[-3,false,null,{}],\"seconds\":1.500}\n");
+}
+
+TEST(CliJson, NumbersKeepTheirPointUnderALocaleWithADecimalComma) {
+    TurkishLocale locale;
+    FWTOOL_REQUIRE_TURKISH_LOCALE(locale);
+    cli::JsonWriter json;
+    json.BeginArray().Seconds(2.25).EndArray();
+    EXPECT_EQ(json.Text(), "[2.250]\n");
+    EXPECT_EQ(cli::FormatBytes(1536), "1.5 KiB");
+}
+
+TEST(CliProgress, FiguresOfALine) {
+    const struct {
+        std::uint64_t bytes;
+        const char* text;
+    } sizes[] = {
+        {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KiB"}, {983040, "960.0 KiB"}, {1572864, "1.5 MiB"}};
+    for (const auto& s : sizes)
+        EXPECT_EQ(cli::FormatBytes(s.bytes), s.text);
+    EXPECT_EQ(cli::FormatDuration(7.4), "0:07");
+    EXPECT_EQ(cli::FormatDuration(754), "12:34");
+    EXPECT_EQ(cli::FormatDuration(3723), "1:02:03");
+    EXPECT_EQ(cli::FormatDuration(-1), "0:00");
+
+    cli::ProgressState state{.done = 51200, .total = 102400, .seconds = 5, .timeLeftWord = "%s left"};
+    const std::string line = cli::ProgressLine("ttyACM0", state, 140);
+    EXPECT_NE(line.find(" 50%"), std::string::npos) << line;
+    EXPECT_NE(line.find("50.0 KiB / 100.0 KiB"), std::string::npos) << line;
+    EXPECT_NE(line.find("10.0 KiB/s"), std::string::npos) << line;
+    EXPECT_NE(line.find("0:05 left"), std::string::npos) << line;
+    EXPECT_NE(line.find("[####################....................]"), std::string::npos) << line;
+}
+
+// A live line that wraps cannot be redrawn in place: whatever the width, the language or the label, it fits.
+TEST(CliProgress, NeverWiderThanTheTerminal) {
+    const cli::ProgressState states[] = {
+        {.done = 0, .total = 0, .seconds = 0, .timeLeftWord = "%s left"},
+        {.done = 983040, .total = 983040, .seconds = 86, .timeLeftWord = "%s left"},
+        {.done = 4096, .total = 983040, .seconds = 1, .timeLeftWord = "剩余 %s"},
+        {.done = 4096, .total = 983040, .seconds = 1, .timeLeftWord = "no placeholder"},
+    };
+    for (const auto& state : states) {
+        for (const char* label : {"", "ttyACM0", "端口很长的名字端口很长的名字"}) {
+            for (int columns = 1; columns <= 120; ++columns) {
+                const std::string line = cli::ProgressLine(label, state, columns);
+                EXPECT_LE(static_cast<int>(cli::DisplayWidth(line)), std::max(columns - 1, 0))
+                    << columns << " columns: " << line;
+                // Never cut inside a character.
+                EXPECT_FALSE(!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0xC0)
+                    << line;
+            }
+        }
+    }
+}
+
+TEST(CliTable, ColumnsLineUpAcrossScripts) {
+    const std::string table = cli::FormatTable({{"Port", "Result"}, {"端口", "ok"}, {"/dev/ttyACM10", "x"}});
+    EXPECT_EQ(table, "Port           Result\n"
+                     "端口           ok\n"
+                     "/dev/ttyACM10  x\n");
+}
+
+// A device names itself: its product string or serial number must not reach the terminal as commands.
+TEST(CliTable, ControlCharactersOfACellAreShownNotObeyed) {
+    const std::string table = cli::FormatTable({{"\x1b]0;owned\x07", "a\rb\nc",
+                                                 "\xc2\x9b"
+                                                 "2J",
+                                                 "ok \xc3\xa9"}});
+    EXPECT_EQ(table, "?]0;owned?  a?b?c  ?2J  ok \xc3\xa9\n");
+}
+
+} // namespace

@@ -168,11 +168,9 @@ int RunUpdate(const RunContext& run) {
             c.m_bJobRunning = 0;
             if (c.m_bStopRequested)
                 return;
-            const StepOutcome outcome = OutcomeOf(firmwareDone, c.m_bFirmwareIsNewest, c.m_nFirmwareFailure);
-            std::string line = c.GetLangText(kStepSection, StepOutcomeKey(UpdateProduct::Firmware, outcome));
-            if (outcome == StepOutcome::Updated)
-                line += "(" + c.m_strFirmwareVersion + ")";
-            c.ShowStatus(line, false);
+            c.ShowStatus(c.StepSummary(UpdateProduct::Firmware, firmwareDone, c.m_bFirmwareIsNewest,
+                                       c.m_nFirmwareFailure, c.m_strFirmwareVersion),
+                         false);
         };
     } else {
         slot->context->m_hooks.updateJob = [&queryResult](CSystemContext& c) {

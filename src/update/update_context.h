@@ -81,6 +81,10 @@ public:
 
     UpdateSystemCalls m_systemCalls = DefaultUpdateSystemCalls();
 
+    // One line of the update's summary, for a step that ended so.
+    std::string StepSummary(UpdateProduct product, bool done, std::int32_t isNewest, std::int32_t failure,
+                            const std::string& versionText) const;
+
 private:
     void ShowQueryOutcome(QueryOutcome outcome, std::int32_t result);
     StepOutcome RunStep(UpdateProduct product, const std::vector<SoftVersionInfo>& list,
@@ -90,8 +94,6 @@ private:
     // product is up to date.
     bool EndStep(UpdateProduct product, StepOutcome outcome, std::int32_t& isNewest, std::int32_t& failure);
     void ShowStepProgress(UpdateProduct product, StepProgress progress);
-    std::string StepSummary(UpdateProduct product, bool done, std::int32_t isNewest, std::int32_t failure,
-                            const std::string& versionText) const;
     std::string InstallText(InstallOutcome outcome, const std::string& value) const;
     std::string ToolPackageText(const ToolPackage& package) const;
 };

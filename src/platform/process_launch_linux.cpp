@@ -1,7 +1,8 @@
 #include "platform/process_launch.h"
 
+#include "platform/spawn_signals_linux.h"
+
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,17 +30,7 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (!workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-    // A front-end that takes Ctrl-C and SIGTERM itself blocks them, and may ignore a broken pipe; the child
-    // must inherit neither.
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &pipe);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    GiveChildDefaultSignals(attributes, POSIX_SPAWN_SETSID);
 
     pid_t pid = -1;
     const bool searchPath = program.find('/') == std::string::npos;

@@ -1,8 +1,10 @@
 #include "platform/process_run.h"
 
+#include "platform/spawn_signals_linux.h"
 #include "platform/stop_signal.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -88,11 +90,15 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (options.captureOutput)
         posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    GiveChildDefaultSignals(attributes, 0);
     pid_t pid = -1;
     const bool searchPath = program.find('/') == std::string::npos;
-    const int rc = (searchPath ? posix_spawnp : posix_spawn)(&pid, program.c_str(), &actions, nullptr,
+    const int rc = (searchPath ? posix_spawnp : posix_spawn)(&pid, program.c_str(), &actions, &attributes,
                                                              argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
         result.end = rc == ENOENT || rc == EACCES || rc == ENOTDIR ? RunEnd::NotFound : RunEnd::NotStarted;
         return result;
@@ -153,8 +159,11 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 void ReplaceProcess(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<char*> argv = ArgumentVector(program, arguments);
-    // An ignored signal stays ignored across exec; the new program starts as if from the launcher.
+    // An ignored or blocked signal stays so across exec; the new program starts as if from the launcher.
     signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
     execv(program.c_str(), argv.data());
 }
 

@@ -1,11 +1,15 @@
 #include "cli/json_writer.h"
 
+#include "settings/text_codec.h"
+
 #include <charconv>
 #include <cstdio>
 
 namespace cli {
 
-std::string JsonWriter::Quoted(const std::string& text) {
+std::string JsonWriter::Quoted(const std::string& raw) {
+    // A device's own strings may be any bytes; a JSON document is UTF-8, so what is not becomes U+FFFD.
+    const std::string text = WideToNarrow(NarrowToWide(raw));
     std::string out = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);

@@ -1,6 +1,7 @@
 #include "cli/text_table.h"
 
 #include "cli/progress_line.h"
+#include "settings/text_codec.h"
 
 #include <algorithm>
 
@@ -8,8 +9,10 @@ namespace cli {
 
 namespace {
 
-// C0 controls, DEL, and the C1 controls U+0080 to U+009F (UTF-8 C2 80 to C2 9F).
-std::string Printable(const std::string& text) {
+// C0 controls, DEL, and the C1 controls U+0080 to U+009F (UTF-8 C2 80 to C2 9F); bytes that are no UTF-8
+// (a raw 0x9B is a control sequence introducer to some terminals) become U+FFFD first.
+std::string Printable(const std::string& raw) {
+    const std::string text = WideToNarrow(NarrowToWide(raw));
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);

@@ -28,6 +28,16 @@ TEST(CliJson, EscapesWhatJsonMustAndKeepsUtf8) {
                            "\"list\":[-3,false,null,{}],\"seconds\":1.500}\n");
 }
 
+// A device's strings are whatever bytes it sends: the document stays UTF-8.
+TEST(CliJson, BytesThatAreNoUtf8BecomeReplacementCharacters) {
+    cli::JsonWriter json;
+    json.BeginObject()
+        .Field("product", std::string("VEL\xffMOR \xc3 \x9b"
+                                      "[2J"))
+        .EndObject();
+    EXPECT_EQ(json.Text(), "{\"product\":\"VEL\xef\xbf\xbdMOR \xef\xbf\xbd \xef\xbf\xbd[2J\"}\n");
+}
+
 TEST(CliJson, NumbersKeepTheirPointUnderALocaleWithADecimalComma) {
     TurkishLocale locale;
     FWTOOL_REQUIRE_TURKISH_LOCALE(locale);
@@ -93,8 +103,11 @@ TEST(CliTable, ControlCharactersOfACellAreShownNotObeyed) {
     const std::string table = cli::FormatTable({{"\x1b]0;owned\x07", "a\rb\nc",
                                                  "\xc2\x9b"
                                                  "2J",
-                                                 "ok \xc3\xa9"}});
-    EXPECT_EQ(table, "?]0;owned?  a?b?c  ?2J  ok \xc3\xa9\n");
+                                                 "ok \xc3\xa9",
+                                                 "\x9b"
+                                                 "2J"}});
+    EXPECT_EQ(table, "?]0;owned?  a?b?c  ?2J  ok \xc3\xa9  \xef\xbf\xbd"
+                     "2J\n");
 }
 
 } // namespace

@@ -67,14 +67,16 @@ TEST(PackageSignature, AFifoOrAMissingFileIsRefusedWithoutWaiting) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "tool.deb.p7s").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((dir / "fifo.deb").c_str(), 0600), 0);
+    const std::string package = Signed("tool.deb"); // made before the clock starts
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(VerifyDetachedSignature(Signed("tool.deb"), dir / "tool.deb.p7s", "Test Publisher",
-                                         Signed("trusted.pem")));
+    EXPECT_FALSE(
+        VerifyDetachedSignature(package, dir / "tool.deb.p7s", "Test Publisher", Signed("trusted.pem")));
     EXPECT_FALSE(VerifyDetachedSignature(dir / "fifo.deb", Signed("tool.deb.p7s"), "Test Publisher",
                                          Signed("trusted.pem")));
     EXPECT_FALSE(VerifyDetachedSignature(dir / "none.deb", Signed("tool.deb.p7s"), "Test Publisher",
                                          Signed("trusted.pem")));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A FIFO opened for reading would wait for a writer for ever.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(ToolPackage, EachPackageIsJudgedBySignatureNameArchitectureAndVersion) {

@@ -313,7 +313,8 @@ bool HttpGet(const HttpGetRequest& request, HttpGetReceiver& receiver) {
                 continue;
             total += read;
             call.Received(total);
-            if (!receiver.Body(status, shared.buffer.data(), read))
+            // A peer that trickles never lets a wait run long: the receiver is asked after each piece too.
+            if (!receiver.Body(status, shared.buffer.data(), read) || !receiver.KeepGoing(total))
                 return false;
         }
     }

@@ -121,7 +121,7 @@ TEST(DownloadPackage, AnswersNamesAndFailures) {
         const bool ok = f.ctx.DownloadPackage(server.Url("/pkg?versionDetailId=7"), folder, path);
         EXPECT_EQ(ok, c.ok);
         if (c.ok) {
-            EXPECT_EQ(path, folder + "/" + c.file);
+            EXPECT_EQ(path, f.dir / ("nested/Packages/" + c.file));
             EXPECT_EQ(ReadFileBytes(path), small);
         } else {
             EXPECT_EQ(path, "");

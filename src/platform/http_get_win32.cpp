@@ -155,9 +155,8 @@ public:
     bool Ready() const { return m_shared->complete != nullptr; }
     AsyncShared& Shared() { return *m_shared; }
 
-    // Opens the GET on the connection, closing the request before; false when it cannot be opened.
+    // Opens the GET on the connection (after Close() of the request before); false when it cannot be opened.
     bool Open(HINTERNET connection, const std::wstring& object, DWORD flags) {
-        Close();
         // Owned by the handle from here on: freed by its last call-back.
         auto* context = new AsyncContext(m_shared);
         m_request = HttpOpenRequestW(connection, L"GET", object.c_str(), nullptr, nullptr, nullptr, flags,
@@ -204,7 +203,6 @@ public:
         }
     }
 
-private:
     void Close() {
         if (m_request)
             InternetCloseHandle(m_request);
@@ -213,6 +211,7 @@ private:
         m_shared = std::make_shared<AsyncShared>();
     }
 
+private:
     const StopSignal* m_stop;
     HttpGetReceiver& m_receiver;
     AsyncContext m_shared;
@@ -262,7 +261,8 @@ bool HttpGet(const HttpGetRequest& request, HttpGetReceiver& receiver) {
     for (int redirects = 0;; ++redirects) {
         if (secure && target.scheme != INTERNET_SCHEME_HTTPS)
             return false;
-        // No context: only the request's call-backs are ours.
+        // A request before its connection. No context: only the request's call-backs are ours.
+        call.Close();
         connection.Reset(InternetConnectW(root.h, target.host.c_str(), target.port, nullptr, nullptr,
                                           INTERNET_SERVICE_HTTP, 0, 0));
         if (!connection.h)

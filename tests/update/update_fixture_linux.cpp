@@ -9,9 +9,11 @@
 
 const TempDir& MadeByScript(const std::string& script) {
     static std::mutex mutex;
-    static std::map<std::string, const TempDir*> made;
+    // Never destroyed, like the folders it holds: they serve the whole test program, and a map emptied at
+    // exit would leave them unreachable for the leak check.
+    static auto* made = new std::map<std::string, const TempDir*>;
     std::lock_guard lock(mutex);
-    const TempDir*& dir = made[script];
+    const TempDir*& dir = (*made)[script];
     if (!dir) {
         auto* folder = new TempDir;
         const std::string command = std::string(FWTOOL_TEST_DIR) + "/" + script + " '" + folder->path() + "'";

@@ -14,9 +14,9 @@ std::atomic<HANDLE> g_interrupted{nullptr};
 
 BOOL WINAPI OnControl(DWORD type) {
     switch (type) {
+    // Closing the console is left to the system: it ends the process as soon as any handler returns.
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
         if (HANDLE event = g_interrupted.load()) {
             SetEvent(event);
             // Handled: the process goes on, and the jobs wind down.

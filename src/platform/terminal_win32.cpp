@@ -45,11 +45,14 @@ LineRead ReadInputLine(std::string& line, const StopSignal* stop) {
         return LineRead::End;
     const bool console = IsTerminal(StdStream::Input);
     const HANDLE stopEvent = stop && stop->Native() != 0 ? reinterpret_cast<HANDLE>(stop->Native()) : nullptr;
+    bool typing = false;
     for (;;) {
         if (stop && stop->Raised())
             return LineRead::Stopped;
-        // A console's handle is signalled while input waits; other inputs are read as they come.
-        if (console && stopEvent) {
+        // A console's handle is signalled while input events wait. Once a key came, the console hands out the
+        // line only when it is complete, and keeps its rest for the reads after the first byte, unsignalled:
+        // from then on the line is read without waiting. Other inputs are read as they come.
+        if (console && stopEvent && !typing) {
             const HANDLE events[2] = {input, stopEvent};
             const DWORD wait = WaitForMultipleObjects(2, events, FALSE, INFINITE);
             if (wait == WAIT_OBJECT_0 + 1)
@@ -67,6 +70,7 @@ LineRead ReadInputLine(std::string& line, const StopSignal* stop) {
                     continue;
                 }
             }
+            typing = true;
         }
         // One byte at a time: what follows the line stays for whoever reads the input next.
         char c = 0;

@@ -5,6 +5,7 @@
 #include "cli/exit_codes.h"
 #include "cli/text_table.h"
 #include "platform/ascii_case.h"
+#include "platform/command_line.h"
 #include "platform/file_system.h"
 #include "platform/interrupt_watch.h"
 #include "platform/terminal.h"
@@ -118,7 +119,8 @@ std::string ProblemText(const CSettingsContext& t, const Options& options) {
 int main(int argc, char** argv) {
     // Before any thread exists: Ctrl-C and SIGTERM become requests that stop the jobs in order.
     platform::InterruptWatch interrupts;
-    const Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    platform::UseUtf8Output();
+    const Options options = ParseOptions(platform::CommandLineArguments(argc, argv));
     CConsole console(options.json);
 
     CSettingsContext texts;

@@ -35,6 +35,10 @@ bool ReadWholeFile(const std::string& path, std::string& contents);
 // The current directory; empty when it cannot be told.
 std::string CurrentDirectory();
 
+// Creates (or empties) a file written as binary and not inherited by the programs the tool starts; nullptr
+// when it cannot be made.
+std::FILE* CreateFileForWriting(const std::string& path);
+
 // Creates (or empties) a file for the communication log, written as binary and not inherited by the programs
 // the tool starts. nullptr when it cannot be made. With `exclusive`, a file that already exists is left
 // alone: nullptr, and `alreadyExists` (when given) says that this was why.

@@ -45,6 +45,11 @@ std::string CurrentDirectory() {
     }
 }
 
+std::FILE* CreateFileForWriting(const std::string& path) {
+    // "e": close-on-exec, so the programs the tool starts do not inherit it.
+    return std::fopen(path.c_str(), "we");
+}
+
 std::FILE* CreateLogFile(const std::string& path, bool exclusive, bool* alreadyExists) {
     // "e": close-on-exec, so the reset script the protocol starts does not inherit it.
     std::FILE* file = std::fopen(path.c_str(), exclusive ? "wxe" : "we");

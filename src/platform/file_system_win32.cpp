@@ -113,15 +113,21 @@ std::string CurrentDirectory() {
     return Narrow(buffer);
 }
 
+std::FILE* CreateFileForWriting(const std::string& path) {
+    const std::wstring wide = Widen(path);
+    // "N": not inherited by the programs the tool starts.
+    return wide.empty() ? nullptr : _wfopen(wide.c_str(), L"wbN");
+}
+
 std::FILE* CreateLogFile(const std::string& path, bool exclusive, bool* alreadyExists) {
     if (alreadyExists)
         *alreadyExists = false;
     const std::wstring wide = Widen(path);
     if (wide.empty())
         return nullptr;
-    // "N" and _O_NOINHERIT: not inherited by the reset script the protocol starts.
     if (!exclusive)
-        return _wfopen(wide.c_str(), L"wbN");
+        return CreateFileForWriting(path);
+    // _O_NOINHERIT: not inherited by the reset script the protocol starts.
     int fd = -1;
     if (_wsopen_s(&fd, wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
                   _S_IREAD | _S_IWRITE) != 0) {

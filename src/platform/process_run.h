@@ -33,14 +33,16 @@ struct RunOptions {
 };
 
 // Runs a program with these arguments (each one argument of its own: nothing is read by a shell) and waits
-// for its end. A program named without a "/" is looked up in PATH. Standard input is empty unless inherited;
+// for its end. A program named without a "/" is looked up in PATH (on Windows as CreateProcessW looks: the
+// program's folder, the current one, the system's, then PATH; each argument is quoted so that the C
+// runtime's parser reads it back unchanged). Standard input is empty unless inherited;
 // standard error is the caller's. A program still running at a stop or time-out is not killed: what it does
 // (a package installation, say) is better finished than cut off; it is reaped when it ends.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options = {});
 
 // Replaces the running process by the program (same process id, the caller's environment, signals back to
-// their defaults). Returns only when that failed.
+// their defaults). Returns only when that failed. Linux only: Windows cannot replace a process.
 void ReplaceProcess(const std::string& program, const std::vector<std::string>& arguments);
 
 } // namespace platform

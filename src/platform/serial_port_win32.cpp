@@ -28,6 +28,24 @@ bool StopRaised(const StopSignal* stop) {
 
 } // namespace
 
+namespace {
+
+// What a failed CreateFileW says of the port. A COM port that another program holds answers "access denied".
+PortOpenProblem OpenProblemOf(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return PortOpenProblem::Missing;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return PortOpenProblem::InUse;
+    default:
+        return PortOpenProblem::Other;
+    }
+}
+
+} // namespace
+
 struct SerialPort::Line {
     HANDLE port = INVALID_HANDLE_VALUE;
     std::uint32_t baudRate = 115200;
@@ -38,6 +56,7 @@ struct SerialPort::Line {
     OVERLAPPED write{};
     HANDLE readEvent = nullptr;
     HANDLE writeEvent = nullptr;
+    PortOpenProblem openProblem = PortOpenProblem::None;
 
     // Clears the driver's error state (a line error blocks further transfers until it is cleared) and tells
     // how many bytes wait in the input queue; -1 when the port no longer answers: the device is gone.
@@ -69,24 +88,33 @@ bool SerialPort::IsOpen() const {
     return m_line->port != INVALID_HANDLE_VALUE;
 }
 
+PortOpenProblem SerialPort::LastOpenProblem() const {
+    return m_line->openProblem;
+}
+
 bool SerialPort::Open(const std::string& path) {
     Close();
+    m_line->openProblem = PortOpenProblem::Other;
     const std::wstring name = Widen(path);
     if (name.empty() || !m_line->readEvent || !m_line->writeEvent)
         return false;
     // Not shared: the port is ours alone until closed.
     const HANDLE port = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (port == INVALID_HANDLE_VALUE)
+    if (port == INVALID_HANDLE_VALUE) {
+        m_line->openProblem = OpenProblemOf(GetLastError());
         return false;
+    }
     // Only a communications device is a port. Reads return at once with what is queued (an interval time-out
     // of MAXDWORD with no totals); writes have no time-out, their waits below bound them.
     COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 0};
     if (GetFileType(port) != FILE_TYPE_CHAR || !SetupComm(port, kQueueBytes, kQueueBytes) ||
         !SetCommMask(port, EV_RXCHAR) || !SetCommTimeouts(port, &timeouts)) {
         CloseHandle(port);
+        m_line->openProblem = PortOpenProblem::NotATerminal;
         return false;
     }
+    m_line->openProblem = PortOpenProblem::None;
     m_line->port = port;
     m_line->lost = false;
     return true;

@@ -11,7 +11,7 @@ class StopSignal;
 enum class StopWait { Ready, TimedOut, Stopped };
 
 // Waits until `fd` can be read, `timeoutMs` has passed (a negative time: no limit) or `stop` (when given)
-// is raised. Linux only: the Windows waits watch Native() themselves.
+// is raised. On Windows `fd` must be a socket (other waits there watch Native() themselves).
 StopWait WaitReadableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop);
 // The same for room to write.
 StopWait WaitWritableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop);

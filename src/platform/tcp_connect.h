@@ -11,7 +11,7 @@ enum class ConnectResult { Connected, Failed, TimedOut, Stopped };
 // Looks up `host` and connects to `port` over TCP, trying its addresses in turn, all within `timeoutMs`
 // (negative: no limit). A raised `stop` ends it at once, also while the name lookup still runs: the system's
 // lookup cannot be cut short, so it runs on a thread of its own that is left to finish alone. On Connected,
-// `fd` is a blocking socket that the caller owns.
+// `fd` is a blocking socket that the caller owns (on Windows a SOCKET, whose value fits an int).
 ConnectResult ConnectUnlessStopped(const std::string& host, int port, int timeoutMs, const StopSignal* stop,
                                    int& fd);
 

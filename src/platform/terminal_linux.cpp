@@ -34,6 +34,8 @@ int TerminalColumns(StdStream stream) {
     return size.ws_col;
 }
 
+void UseUtf8Output() {}
+
 LineRead ReadInputLine(std::string& line, const StopSignal* stop) {
     line.clear();
     for (;;) {

@@ -41,3 +41,5 @@ inline constexpr const char* kDownloadFolder = "/Download";
 // Below the packages folder: the firmware is unpacked here first and reaches kDownloadFolder only once the
 // whole archive came out.
 inline constexpr const char* kFirmwareStaging = "/.firmware-unpacked";
+// The tool's Windows installer, as the tool package unpacks it into the packages folder.
+inline constexpr const char* kToolInstaller = "/Packages/FIRMWARETOOL_setup.exe";

@@ -79,9 +79,9 @@ private:
         // Stopped, or silent for the whole receive time: the end of input, as the runtime's own read ends a
         // timed-out wait (waiting in it again would double the time). Bytes that TLS already decrypted are
         // no longer on the socket.
-        const bool pending = s->ssl != nullptr && SSL_pending(s->ssl) > 0;
-        if (!pending && platform::WaitReadableUnlessStopped(s->socket, limitMs, self->m_stop) !=
-                            platform::StopWait::Ready) {
+        if (!TlsBytesPending(s) &&
+            platform::WaitReadableUnlessStopped(static_cast<int>(s->socket), limitMs, self->m_stop) !=
+                platform::StopWait::Ready) {
             s->errnum = 0;
             return 0;
         }

@@ -90,3 +90,7 @@ bool StartTls(soap* s, int fd, const std::string& host, const std::string& caFil
     s->ssl = ssl;
     return true;
 }
+
+bool TlsBytesPending(const soap* s) {
+    return s->ssl != nullptr && SSL_pending(s->ssl) > 0;
+}

@@ -13,6 +13,10 @@ class StopSignal;
 // chains to the system's authorities or to those of `caFile` (PEM, when not empty) and names `host`; TLS 1.2
 // at least. On success the runtime owns the session (it reads, writes, shuts down and frees it) and the
 // socket is left non-blocking, as the runtime keeps it for timed reads. On failure the runtime's error is
-// SOAP_SSL_ERROR, as its own handshake would set it, and the caller still owns the socket.
+// SOAP_SSL_ERROR, as its own handshake would set it, and the caller still owns the socket. Where the runtime
+// has no TLS (the Windows build), every https call fails so, and nothing goes out in plain text.
 bool StartTls(soap* s, int fd, const std::string& host, const std::string& caFile, int timeoutMs,
               const platform::StopSignal* stop);
+
+// True when the session of `s` holds decrypted bytes that are no longer on the socket.
+bool TlsBytesPending(const soap* s);

@@ -102,8 +102,8 @@ std::optional<std::string> SignatureOf(const std::string& path) {
 
 } // namespace
 
-ToolPackage ExamineDebianPackage(const std::string& path, const VersionNumber& running,
-                                 const UpdateConfig& config, const platform::StopSignal* stop) {
+ToolPackage ExamineToolPackageFile(const std::string& path, const VersionNumber& running,
+                                   const UpdateConfig& config, const platform::StopSignal* stop) {
     ToolPackage package{ToolPackageVerdict::Installable, path, {}};
     const auto judged = [&](ToolPackageVerdict verdict, std::string detail = {}) {
         package.verdict = verdict;
@@ -145,7 +145,7 @@ ToolPackage ExamineToolPackage(const std::string& folder, const VersionNumber& r
     std::sort(names.begin(), names.end());
     std::optional<ToolPackage> first;
     for (const std::string& name : names) {
-        ToolPackage package = ExamineDebianPackage(folder + "/" + name, running, config, stop);
+        ToolPackage package = ExamineToolPackageFile(folder + "/" + name, running, config, stop);
         if (package.verdict == ToolPackageVerdict::Installable)
             return package;
         if (!first)

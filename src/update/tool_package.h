@@ -9,9 +9,11 @@ namespace platform {
 class StopSignal;
 }
 
-// What the unpacked tool package offers this system.
+// What the unpacked tool package offers this system. Linux installs a signed Debian package of this tool
+// (tool_package.cpp), Windows the installer FIRMWARETOOL_setup.exe with the publisher's Authenticode
+// signature (tool_package_setup.cpp); the build takes the one of its system.
 enum class ToolPackageVerdict {
-    Installable,    // a signed Debian package of this tool, newer than the running one
+    Installable,    // what this system installs: signed by the publisher (Linux: and newer than this tool)
     ForOtherSystem, // no Debian package (a Windows installer, say): the system's package manager updates us
     NotConfigured,  // no publisher or trust anchor is set: nothing can be checked, so nothing is installed
     Unsigned,       // no signature beside the package
@@ -25,16 +27,17 @@ enum class ToolPackageVerdict {
 
 struct ToolPackage {
     ToolPackageVerdict verdict = ToolPackageVerdict::ForOtherSystem;
-    std::string path;   // the Debian package examined
+    std::string path;   // the package (Linux) or installer (Windows) examined
     std::string detail; // the name, architecture or version the verdict is about
 };
 
-// Looks for a Debian package of this tool among the files of the unpacked tool package (the folder's own
-// files; ".deb" in any case) and judges it; with several, the first installable one in name order wins, else
-// the first one's verdict stands.
+// Looks in the unpacked tool package for what this system installs and judges it. Linux: a Debian package
+// of this tool among the folder's own files (".deb" in any case); with several, the first installable one in
+// name order wins, else the first one's verdict stands. Windows: FIRMWARETOOL_setup.exe.
 ToolPackage ExamineToolPackage(const std::string& folder, const VersionNumber& running,
                                const UpdateConfig& config, const platform::StopSignal* stop);
 
-// Judges one Debian package; its signature is `<path>.p7s` (any case of the suffix).
-ToolPackage ExamineDebianPackage(const std::string& path, const VersionNumber& running,
-                                 const UpdateConfig& config, const platform::StopSignal* stop);
+// Judges one package or installer again, as ExamineToolPackage did. Linux: its signature is `<path>.p7s`
+// (any case of the suffix).
+ToolPackage ExamineToolPackageFile(const std::string& path, const VersionNumber& running,
+                                   const UpdateConfig& config, const platform::StopSignal* stop);

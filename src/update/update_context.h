@@ -29,8 +29,10 @@ inline constexpr std::int32_t FAIL_NO_VERSION = 8;
 struct UpdateSystemCalls {
     std::function<bool()> isConnected;
     // Starts the newly installed tool in place of this process; returns only when that failed. Empty for a
-    // front-end that does not restart (the user is told to start the tool again).
+    // front-end that does not restart (the user is told to start the tool again). Linux only.
     std::function<void()> restartTool;
+    // Ends the tool at once with exit code 0 once the system's installer has started. Windows only.
+    std::function<void()> endProcess;
 };
 UpdateSystemCalls DefaultUpdateSystemCalls();
 
@@ -53,8 +55,9 @@ public:
     void RunUpdate();
     bool UpdateFirmwareTool(const std::string& downloadUrl, const std::string& packagesFolder);
     bool UpdateFirmware(const std::string& downloadUrl, const std::string& packagesFolder);
-    // After the user agreed: installs the tool package through the system's installer and restarts into
-    // the new version. Only a package that still passes every check of ExamineToolPackage is installed.
+    // After the user agreed: hands the tool package to the system's installer (Linux: installs it and
+    // restarts into the new version; Windows: opens the installer and ends the tool). Only a package that
+    // still passes every check of ExamineToolPackage is handed over.
     void InstallToolPackage();
 
     std::vector<SoftVersionInfo> m_toolVersionList;

@@ -3,9 +3,6 @@
 #include "update/update_context.h"
 
 #include "device/unzip.h"
-#include "platform/network_state.h"
-#include "platform/process_run.h"
-#include "platform/tool_restart.h"
 #include "settings/app_paths.h"
 #include "settings/file_utils.h"
 #include "settings/program_locations.h"
@@ -23,10 +20,6 @@ constexpr struct {
 };
 
 } // namespace
-
-UpdateSystemCalls DefaultUpdateSystemCalls() {
-    return {platform::HasInternetConnection, platform::RestartTool};
-}
 
 std::int32_t UpdateThreadProc(CUpdateContext* window) {
     const std::int32_t result = window->QueryServer();
@@ -102,56 +95,6 @@ std::string CUpdateContext::InstallText(InstallOutcome outcome, const std::strin
     return WithValue(GetLangText(kStepSection, InstallOutcomeKey(outcome)), value);
 }
 
-void CUpdateContext::InstallToolPackage() {
-    const UpdateConfig config = LoadUpdateConfig(m_strAppFolder);
-    // Judged again: the package may have changed while the question was open.
-    const ToolPackage package =
-        ExamineDebianPackage(m_toolPackage.path, m_toolVersion, config, &m_stopSignal);
-    if (m_bStopRequested)
-        return;
-    if (package.verdict != ToolPackageVerdict::Installable) {
-        ShowStatus(ToolPackageText(package), true);
-        return;
-    }
-    const std::vector<std::string> command = InstallCommandFor(config.installCommand, package.path);
-    if (command.empty()) {
-        ShowStatus(ToolPackageText({ToolPackageVerdict::NotConfigured, package.path, {}}), true);
-        return;
-    }
-
-    // The installer may ask for a password and take minutes; no other job starts meanwhile.
-    EnableJobButtons(false);
-    ShowStatus(InstallText(InstallOutcome::Installing, {}), false);
-    platform::RunOptions options;
-    options.stop = &m_stopSignal;
-    options.inheritInput = true; // from a terminal, pkexec asks there
-    const platform::RunResult run =
-        platform::RunProgram(command.front(), {command.begin() + 1, command.end()}, options);
-    // A stop leaves the installer to finish alone: a package manager cut off halfway is worse than either.
-    if (m_bStopRequested)
-        return;
-    EnableJobButtons(true);
-    if (run.end == platform::RunEnd::Exited && run.exitCode == 0) {
-        m_bToolInstalled = true;
-        if (m_systemCalls.restartTool) {
-            PopupBoxInfo box = MakePopupInfo(1, InstallText(InstallOutcome::Installed, package.detail));
-            if (IToolWindow* window = Window())
-                window->PopupBox(box);
-            if (m_bStopRequested)
-                return;
-            m_systemCalls.restartTool();
-        }
-        ShowStatus(InstallText(InstallOutcome::RestartByHand, package.detail), true);
-        return;
-    }
-    if (run.end == platform::RunEnd::NotFound || run.end == platform::RunEnd::NotStarted)
-        ShowStatus(InstallText(InstallOutcome::NotStarted, command.front()), true);
-    else
-        ShowStatus(InstallText(InstallOutcome::Failed,
-                               run.end == platform::RunEnd::Exited ? std::to_string(run.exitCode) : "-"),
-                   true);
-}
-
 std::string CUpdateContext::StepSummary(UpdateProduct product, bool done, std::int32_t isNewest,
                                         std::int32_t failure, const std::string& versionText) const {
     const auto text = [&](StepOutcome outcome) {
@@ -177,7 +120,7 @@ bool CUpdateContext::UpdateFirmwareTool(const std::string& downloadUrl, const st
     if (!EndStep(UpdateProduct::Tool, outcome, m_bToolIsNewest, m_nToolFailure))
         return false;
     if (m_bToolIsNewest == 0) {
-        // A Linux system installs the tool's Debian package, never a Windows installer.
+        // Judged as this system installs tools: its summary line says why a package is not taken.
         m_toolPackage = ExamineToolPackage(packagesFolder, m_toolVersion, LoadUpdateConfig(m_strAppFolder),
                                            &m_stopSignal);
         m_strInstallerPath = m_toolPackage.path;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST(DownloadPackage, AnswersNamesAndFailures) {
         const bool ok = f.ctx.DownloadPackage(server.Url("/pkg?versionDetailId=7"), folder, path);
         EXPECT_EQ(ok, c.ok);
         if (c.ok) {
-            EXPECT_EQ(path, folder + "/" + c.file);
+            EXPECT_EQ(path, f.dir / ("nested/Packages/" + c.file));
             EXPECT_EQ(ReadFileBytes(path), small);
         } else {
             EXPECT_EQ(path, "");
@@ -175,6 +176,35 @@ TEST(DownloadPackage, ATrickleEndsAtTheRateFloor) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(f.ctx.DownloadPackage(server.Url("/p"), f.dir / "Packages", path), c.ok);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    }
+}
+
+// Closing the tool ends a download whose peer has gone quiet at once, not at the stall limit; the same for a
+// peer that has not answered at all.
+TEST(DownloadPackage, AStopEndsAQuietTransferAtOnce) {
+    const std::string body = Body(4000);
+    for (const bool headersSent : {true, false}) {
+        SCOPED_TRACE(headersSent ? "quiet after half the body" : "no answer at all");
+        LoopbackServer server([&](const HttpRequest&, LoopbackPeer& peer) {
+            if (headersSent)
+                peer.Send(Head(200, Length(body.size()) + Disposition("attachment; filename=\"q.zip\"")) +
+                          "\r\n" + body.substr(0, 2000));
+            peer.Pause(std::chrono::seconds(10));
+        });
+        UpdateFixture f;
+        f.ctx.m_nDownloadStallMs = 20000;
+        std::thread stopper([&] {
+            while (server.Requests().empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            f.ctx.RequestStop();
+        });
+        std::string path;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(f.ctx.DownloadPackage(server.Url("/p"), f.dir / "Packages", path));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+        stopper.join();
+        EXPECT_EQ(path, "");
     }
 }
 

@@ -124,18 +124,8 @@ bool LoopbackServer::ReadRequest(int fd, ssl_st* tls, HttpRequest& request) {
     for (;;) {
         if (headEnd == std::string::npos) {
             headEnd = data.find("\r\n\r\n");
-            if (headEnd != std::string::npos) {
-                request.head = data.substr(0, headEnd + 2);
-                const size_t space = request.head.find(' ');
-                const size_t space2 = request.head.find(' ', space + 1);
-                request.method = request.head.substr(0, space);
-                request.target = request.head.substr(space + 1, space2 - space - 1);
-                std::string lower = request.head;
-                for (char& c : lower)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                const size_t length = lower.find("\r\ncontent-length:");
-                wanted = length == std::string::npos ? 0 : std::stoul(lower.substr(length + 17));
-            }
+            if (headEnd != std::string::npos)
+                wanted = ParseRequestHead(data.substr(0, headEnd + 2), request);
         }
         if (headEnd != std::string::npos && data.size() >= headEnd + 4 + wanted) {
             request.body = data.substr(headEnd + 4, wanted);
@@ -149,10 +139,4 @@ bool LoopbackServer::ReadRequest(int fd, ssl_st* tls, HttpRequest& request) {
             return false;
         data.append(buffer, static_cast<size_t>(got));
     }
-}
-
-std::string HttpAnswer(int status, const std::string& body, const std::string& extraHeaders) {
-    return "HTTP/1.1 " + std::to_string(status) +
-           " Status\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
-           extraHeaders + "\r\n" + body;
 }

@@ -80,5 +80,9 @@ private:
     std::thread m_thread;
 };
 
+// Fills the request's head, method and target from its head (request line and headers); returns its
+// Content-Length (0 without one).
+size_t ParseRequestHead(const std::string& head, HttpRequest& request);
+
 // A complete HTTP answer with a Content-Length; extra header lines end in "\r\n".
 std::string HttpAnswer(int status, const std::string& body, const std::string& extraHeaders = "");

@@ -102,16 +102,16 @@ TEST(ToolPackage, EachPackageIsJudgedBySignatureNameArchitectureAndVersion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const ToolPackage package = ExamineDebianPackage(Signed(c.file), {1, 5, 0}, Trusting(), nullptr);
+        const ToolPackage package = ExamineToolPackageFile(Signed(c.file), {1, 5, 0}, Trusting(), nullptr);
         EXPECT_EQ(package.verdict, c.verdict);
         EXPECT_EQ(package.detail, c.detail);
         EXPECT_EQ(package.path, Signed(c.file));
     }
     // Without an installed version, any version of the tool is newer.
-    EXPECT_EQ(ExamineDebianPackage(Signed("old.deb"), {}, Trusting(), nullptr).verdict,
+    EXPECT_EQ(ExamineToolPackageFile(Signed("old.deb"), {}, Trusting(), nullptr).verdict,
               ToolPackageVerdict::Installable);
     // Without the trust settings nothing can be checked, so nothing is installable.
-    EXPECT_EQ(ExamineDebianPackage(Signed("tool.deb"), {1, 5, 0}, UpdateConfig{}, nullptr).verdict,
+    EXPECT_EQ(ExamineToolPackageFile(Signed("tool.deb"), {1, 5, 0}, UpdateConfig{}, nullptr).verdict,
               ToolPackageVerdict::NotConfigured);
 }
 

@@ -2,14 +2,9 @@
 
 #include "settings/ini_reader.h"
 
-#include <sys/stat.h>
 #include <zlib.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <stdexcept>
 #include <thread>
 
 UpdateFixture::UpdateFixture(const std::string& updateConfig) {
@@ -24,6 +19,7 @@ UpdateFixture::UpdateFixture(const std::string& updateConfig) {
     ctx.m_nDownloadStallMs = 500;
     ctx.m_systemCalls.isConnected = [this] { return connected; };
     ctx.m_systemCalls.restartTool = [this] { ++restarts; };
+    ctx.m_systemCalls.endProcess = [this] { ++ends; };
 }
 
 std::string UpdateFixture::DefaultConfig() {
@@ -141,44 +137,6 @@ StoppedRun RunUpdateStoppedAfter(UpdateFixture& f, std::chrono::milliseconds del
     for (const auto& status : f.window.statuses())
         run.toldTheUser = run.toldTheUser || status.popup;
     return run;
-}
-
-const TempDir& MadeByScript(const std::string& script) {
-    static std::mutex mutex;
-    static std::map<std::string, const TempDir*> made;
-    std::lock_guard lock(mutex);
-    const TempDir*& dir = made[script];
-    if (!dir) {
-        auto* folder = new TempDir;
-        const std::string command = std::string(FWTOOL_TEST_DIR) + "/" + script + " '" + folder->path() + "'";
-        if (std::system(command.c_str()) != 0)
-            throw std::runtime_error(script + " failed");
-        dir = folder;
-    }
-    return *dir;
-}
-
-const TempDir& SignedPackages() {
-    return MadeByScript("make_signed_packages.sh");
-}
-
-std::string TrustingConfig(const std::string& command) {
-    return UpdateFixture::DefaultConfig() +
-           "[Installer]\npublisher=Test Publisher\ntrustAnchor=configs/publisher_root.pem\ncommand=" +
-           command + "\n";
-}
-
-void InstallTrustAnchor(const UpdateFixture& f) {
-    f.dir.Write("configs/publisher_root.pem", ReadFileBytes(SignedPackages() / "trusted.pem"));
-}
-
-std::string InstallerStandIn(const TempDir& dir, const std::string& log, int code, int sleepSeconds) {
-    const std::string path =
-        dir.Write("bin/installer", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log +
-                                       "'\nsleep " + std::to_string(sleepSeconds) + "\nexit " +
-                                       std::to_string(code) + "\n");
-    ::chmod(path.c_str(), 0755);
-    return path;
 }
 
 namespace {

@@ -27,6 +27,7 @@ struct UpdateFixture {
     CUpdateContext ctx;
     bool connected = true;
     int restarts = 0;
+    int ends = 0; // the tool ended itself for the installer
 };
 
 // The update worker run to its end, with a stop raised `delay` after `ready` holds (at once without one).
@@ -50,6 +51,8 @@ std::string ElementText(const std::string& xml, const std::string& name);
 
 // A ZIP archive of stored entries.
 std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// Linux only (update_fixture_linux.cpp), down to InstallerStandIn: shell scripts, OpenSSL and dpkg.
 
 // A scratch folder filled once per test program by the named script of this folder (given the folder's path).
 const TempDir& MadeByScript(const std::string& script);

@@ -1,4 +1,5 @@
 #include "loopback_server.h"
+#include "service_site.h"
 #include "update_fixture.h"
 
 #include "platform/ascii_case.h"
@@ -11,62 +12,10 @@
 
 namespace {
 
-struct Published {
-    int type;
-    std::string versionNo;
-    int id;
-};
-
-std::string VersionsAnswer(const std::vector<Published>& all, int type) {
-    std::string items;
-    for (const Published& p : all)
-        if (p.type == type)
-            items += "<firmwareVersion><softName>pkg</softName><versionDetailId>" + std::to_string(p.id) +
-                     "</versionDetailId><versionNo>" + p.versionNo + "</versionNo></firmwareVersion>";
-    return SoapAnswer(
-        Envelope("<tns:queryFirmwareVersionsByPdtTypeIdResponse><return><code>0</code>"
-                 "<firmwareVersionList>" +
-                 items + "</firmwareVersionList></return></tns:queryFirmwareVersionsByPdtTypeIdResponse>"));
-}
-
-std::string TypesAnswer(const std::vector<int>& types) {
-    std::string items;
-    for (int t : types)
-        items += "<pdtType><pdtTypeId>" + std::to_string(t) + "</pdtTypeId></pdtType>";
-    return SoapAnswer(Envelope("<tns:queryPdtTypesResponse><return><code>0</code><pdtTypeList>" + items +
-                               "</pdtTypeList></return></tns:queryPdtTypesResponse>"));
-}
-
 const std::string kToolZip =
     StoredZip({{"FIRMWARETOOL_setup.exe", "MZ new installer"}, {"notes.txt", "tool"}});
 const std::string kFirmwareZip =
     StoredZip({{"DOWNLOAD.bin", "new image"}, {"DOWNLOAD.ini", "[Version]\nversion=V2.1.0\n"}});
-
-// The service and the download site of one run, on one loopback server.
-struct Site {
-    std::vector<int> types;
-    std::vector<Published> versions;
-    std::map<int, std::string> packages; // id -> archive; a missing id answers 404
-
-    void operator()(const HttpRequest& request, LoopbackPeer& peer) const {
-        if (request.method == "POST") {
-            if (request.body.find("queryPdtTypes>") != std::string::npos)
-                peer.Send(TypesAnswer(types));
-            else
-                peer.Send(VersionsAnswer(versions, std::stoi(ElementText(request.body, "pdtTypeId"))));
-            return;
-        }
-        const int id = std::stoi(request.target.substr(request.target.find('=') + 1));
-        const auto it = packages.find(id);
-        if (it == packages.end()) {
-            peer.Send(HttpAnswer(404, "gone"));
-            return;
-        }
-        peer.Send(
-            HttpAnswer(200, it->second,
-                       "Content-Disposition: attachment; filename=\"" + std::to_string(id) + ".zip\"\r\n"));
-    }
-};
 
 std::string W(const char* key) {
     return En("WebInfo", key);

@@ -15,62 +15,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 use_wine_prefix "$(cd "$(dirname "$probe")/.." && pwd)"
 [ -x "$devsim" ] || { echo "no devsim at $devsim: build the default preset's devsim first" >&2; exit 1; }
 
-ports_class="{4D36E978-E325-11CE-BFC1-08002BE10318}"
 modem_class="{4D36E96D-E325-11CE-BFC1-08002BE10318}"
 upper_class="{5E6D0C1A-7F3B-4C2A-9D10-0F00D0000001}"
 bare_class="{5E6D0C1A-7F3B-4C2A-9D10-0F00D0000002}"
-comport_interface="{86E0D1E0-8089-11D0-9CE4-08003E301F73}"
-machine='HKEY_LOCAL_MACHINE\System\CurrentControlSet'
-added_keys=()
 
 work=$(mktemp -d)
-# Takes every key this script added out of the prefix again, in one import.
-forget_devices() {
-    ((${#added_keys[@]})) || return 0
-    printf 'Windows Registry Editor Version 5.00\n\n' >"$work/forget.reg"
-    printf '[-%s]\n\n' "${added_keys[@]}" >>"$work/forget.reg"
-    wine reg import "$(winepath -w "$work/forget.reg")" >/dev/null 2>&1 || true
-    added_keys=()
-}
+. "$here/wine_devices.sh"
 cleanup() {
     stop_devsim
     forget_devices
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# class GUID NAME [DESCRIPTION]: a device class the prefix lacks.
-class() {
-    printf '[%s\\Control\\Class\\%s]\n' "$machine" "$1" >>"$work/devices.reg"
-    [ -z "${3:-}" ] || printf '@="%s"\n' "$3" >>"$work/devices.reg"
-    printf '"Class"="%s"\n\n' "$2" >>"$work/devices.reg"
-    added_keys+=("$machine\Control\Class\$1")
-}
-
-# device INSTANCE_ID CLASS CLASS_GUID FRIENDLY_NAME: appends the device and its COM-port interface to the file.
-device() {
-    local id=$1 class=$2 class_guid=$3 friendly=$4
-    local escaped=${id//\\/\\\\}
-    local link="##?#${id//\\/#}#$comport_interface"
-    cat >>"$work/devices.reg" <<REG
-[$machine\\Enum\\$id]
-"ClassGUID"="$class_guid"
-"Class"="$class"
-"FriendlyName"="$friendly"
-"DeviceDesc"="$friendly"
-
-[$machine\\Control\\DeviceClasses\\$comport_interface\\$link]
-"DeviceInstance"="$escaped"
-
-[$machine\\Control\\DeviceClasses\\$comport_interface\\$link\\#]
-"SymbolicLink"="\\\\\\\\?\\\\${link#\#\#?\#}"
-
-[$machine\\Control\\DeviceClasses\\$comport_interface\\$link\\#\\Control]
-"Linked"=dword:00000001
-
-REG
-    added_keys+=("$machine\\Enum\\$id" "$machine\\Control\\DeviceClasses\\$comport_interface\\$link")
-}
 
 describe() {
     printf 'Windows Registry Editor Version 5.00\n\n' >"$work/devices.reg"

@@ -1,0 +1,32 @@
+#include "update/update_config.h"
+#include "update/update_context.h"
+
+#include "platform/installer_open.h"
+#include "platform/network_state.h"
+#include "platform/process_exit.h"
+
+// The Windows hand-over: the shell opens the tool's installer, and the tool ends at once so that the
+// installer can replace it.
+
+UpdateSystemCalls DefaultUpdateSystemCalls() {
+    return {platform::HasInternetConnection, nullptr, [] { platform::ExitProcessNow(0); }};
+}
+
+void CUpdateContext::InstallToolPackage() {
+    const UpdateConfig config = LoadUpdateConfig(m_strAppFolder);
+    // Judged again: the installer may have changed while the question was open.
+    const ToolPackage package =
+        ExamineToolPackageFile(m_toolPackage.path, m_toolVersion, config, &m_stopSignal);
+    if (m_bStopRequested)
+        return;
+    if (package.verdict != ToolPackageVerdict::Installable) {
+        ShowStatus(ToolPackageText(package), true);
+        return;
+    }
+    if (!platform::OpenInstaller(package.path)) {
+        ShowStatus(InstallText(InstallOutcome::NotStarted, package.path), true);
+        return;
+    }
+    if (m_systemCalls.endProcess)
+        m_systemCalls.endProcess();
+}

@@ -1,0 +1,48 @@
+#include "update_fixture.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+const TempDir& MadeByScript(const std::string& script) {
+    static std::mutex mutex;
+    // Never destroyed, like the folders it holds: they serve the whole test program, and a map emptied at
+    // exit would leave them unreachable for the leak check.
+    static auto* made = new std::map<std::string, const TempDir*>;
+    std::lock_guard lock(mutex);
+    const TempDir*& dir = (*made)[script];
+    if (!dir) {
+        auto* folder = new TempDir;
+        const std::string command = std::string(FWTOOL_TEST_DIR) + "/" + script + " '" + folder->path() + "'";
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error(script + " failed");
+        dir = folder;
+    }
+    return *dir;
+}
+
+const TempDir& SignedPackages() {
+    return MadeByScript("make_signed_packages.sh");
+}
+
+std::string TrustingConfig(const std::string& command) {
+    return UpdateFixture::DefaultConfig() +
+           "[Installer]\npublisher=Test Publisher\ntrustAnchor=configs/publisher_root.pem\ncommand=" +
+           command + "\n";
+}
+
+void InstallTrustAnchor(const UpdateFixture& f) {
+    f.dir.Write("configs/publisher_root.pem", ReadFileBytes(SignedPackages() / "trusted.pem"));
+}
+
+std::string InstallerStandIn(const TempDir& dir, const std::string& log, int code, int sleepSeconds) {
+    const std::string path =
+        dir.Write("bin/installer", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log +
+                                       "'\nsleep " + std::to_string(sleepSeconds) + "\nexit " +
+                                       std::to_string(code) + "\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+}

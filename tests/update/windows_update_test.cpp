@@ -1,0 +1,145 @@
+#include "loopback_server.h"
+#include "service_site.h"
+#include "update_fixture.h"
+
+#include "platform/executable_path.h"
+#include "platform/installer_open.h"
+#include "platform/path_separator.h"
+#include "update/update_outcome.h"
+
+#include "stdsoap2.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+// What the Windows build does its own way: the tool's installer judged by the system's signature check and
+// opened by the shell, and an https service that its gSOAP runtime cannot reach.
+
+namespace {
+
+std::string W(const char* key) {
+    return En("WebInfo", key);
+}
+
+std::string WithPublisher() {
+    return UpdateFixture::DefaultConfig() + "[Installer]\npublisher=Test Publisher\n";
+}
+
+const std::string kFirmwareZip =
+    StoredZip({{"DOWNLOAD.bin", "new image"}, {"DOWNLOAD.ini", "[Version]\nversion=V2.1.0\n"}});
+
+// The whole worker: the service over plain http, both packages through WinINet, the tool's installer judged
+// after unpacking. Without a trusted signature (Wine has no Authenticode chain) it is never offered.
+TEST(WindowsUpdate, AnInstallerThatIsNotTrustedIsNeverOffered) {
+    struct Case {
+        const char* name;
+        std::string config;
+        std::string toolZip;
+        std::string toolLine;
+    };
+    const Case cases[] = {
+        {"no publisher configured", UpdateFixture::DefaultConfig(),
+         StoredZip({{"FIRMWARETOOL_setup.exe", MinimalPe()}}),
+         WithValue(W("Info_FirmwareToolInstallNotConfigured"), "V2.0.0")},
+        {"unsigned installer", WithPublisher(), StoredZip({{"FIRMWARETOOL_setup.exe", MinimalPe()}}),
+         W("Info_FirmwareToolUnsigned")},
+        {"no installer in the package", WithPublisher(), StoredZip({{"notes.txt", "tool"}}),
+         W("Info_FirmwareToolPackageMissing")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Site site{
+            {465, 385}, {{465, "V2.0.0", 31}, {385, "V2.1.0", 41}}, {{31, c.toolZip}, {41, kFirmwareZip}}};
+        LoopbackServer server([&](const HttpRequest& r, LoopbackPeer& p) { site(r, p); });
+        UpdateFixture f(c.config);
+        f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+        f.ctx.m_strDownloadUrl = server.Url("/dl?versionDetailId=");
+        f.ctx.m_toolVersion = {1, 0, 0};
+        f.ctx.m_firmwareVersion = {2, 0, 0};
+
+        EXPECT_EQ(UpdateThreadProc(&f.ctx), 0);
+
+        const auto popups = f.window.popups();
+        ASSERT_EQ(popups.size(), 1u) << "an installation question was asked";
+        EXPECT_EQ(popups[0].strText,
+                  "1. " + c.toolLine + "\r\n2. " + W("Info_FirmwareUpdateComplete") + "(V2.1.0)");
+        EXPECT_EQ(ReadFileBytes(f.dir / "Download/DOWNLOAD.bin"), "new image");
+        EXPECT_EQ(f.ends, 0);
+    }
+}
+
+// The installer is judged again after the question: one that changed or went meanwhile is not opened, and
+// the user is told why.
+TEST(WindowsUpdate, TheInstallerIsJudgedAgainBeforeItIsOpened) {
+    struct Case {
+        const char* name;
+        std::string installer; // empty: gone
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unsigned", MinimalPe(), W("Info_FirmwareToolUnsigned")},
+        {"gone", "", W("Info_FirmwareToolPackageMissing")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateFixture f(WithPublisher());
+        const std::string path = f.dir / "Packages/FIRMWARETOOL_setup.exe";
+        if (!c.installer.empty())
+            f.dir.Write("Packages/FIRMWARETOOL_setup.exe", c.installer);
+        f.ctx.m_toolPackage = {ToolPackageVerdict::Installable, path, {}};
+        f.ctx.InstallToolPackage();
+        EXPECT_EQ(f.window.statuses().back(), (RecordingWindow::Status{c.message, true}));
+        EXPECT_EQ(f.ends, 0);
+    }
+}
+
+// The shell opens a program as the installer, without parameters; a missing one is reported as not started.
+TEST(WindowsUpdate, TheShellOpensTheInstaller) {
+    const std::string standIn = std::filesystem::path(platform::ExecutablePath()).parent_path().string() +
+                                platform::PathSeparator() + "installer_stand_in.exe";
+    ASSERT_TRUE(Exists(standIn)) << standIn;
+    TempDir dir;
+    const std::string installer = dir.Write("Packages/FIRMWARETOOL_setup.exe", ReadFileBytes(standIn));
+    ASSERT_TRUE(platform::OpenInstaller(installer));
+    // The stand-in leaves a mark beside itself.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Exists(installer + ".ran") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(Exists(installer + ".ran"));
+    EXPECT_FALSE(platform::OpenInstaller(dir / "Packages/missing_setup.exe"));
+}
+
+// The runtime has no TLS here: an https service is a failed call with the TLS error, never a plain request.
+TEST(WindowsUpdate, AnHttpsServiceFailsWithTheTlsError) {
+    LoopbackServer server([](const HttpRequest&, LoopbackPeer& peer) { peer.Send(HttpAnswer(500, "")); });
+    UpdateFixture f;
+    std::string url = server.Url(kServiceTarget);
+    url.replace(0, 4, "https");
+    f.ctx.m_strServiceUrl = url;
+    const std::int32_t result = f.ctx.QueryServer();
+    EXPECT_EQ(result, SOAP_SSL_ERROR);
+    EXPECT_TRUE(server.Requests().empty());
+    f.ctx.ShowQueryResult(result);
+    EXPECT_EQ(
+        f.window.statuses().back(),
+        (RecordingWindow::Status{En("WebError", "Error_Unknow") + std::to_string(SOAP_SSL_ERROR), true}));
+}
+
+// A download asked for over https from a peer that speaks plain http fails; it never goes on without TLS.
+TEST(WindowsUpdate, AnHttpsDownloadNeverFallsBackToHttp) {
+    LoopbackServer server([](const HttpRequest&, LoopbackPeer& peer) {
+        peer.Send(HttpAnswer(200, "plain", "Content-Disposition: attachment; filename=\"p.zip\"\r\n"));
+    });
+    UpdateFixture f;
+    std::string url = server.Url("/dl?versionDetailId=1");
+    url.replace(0, 4, "https");
+    std::string path;
+    EXPECT_FALSE(f.ctx.DownloadPackage(url, f.dir / "Packages", path));
+    EXPECT_FALSE(Exists(f.dir / "Packages/p.zip"));
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+} // namespace

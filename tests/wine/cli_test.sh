@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command line of the Windows build under Wine: `list` through SetupAPI with the interface described in the
-# prefix's registry, `program` through its COM port to devsim (the image byte for byte), and the exit codes of
-# a refusal, a port that is not there and no interface at all.
+# prefix's registry, `program` through its COM port to devsim (the image byte for byte), the exit codes of a
+# refusal, a port that is not there and no interface at all, and `check` against a stand-in service.
 # Usage: cli_test.sh CLI_EXE HOST_DEVSIM
 set -euo pipefail
 cli=$1
@@ -14,7 +14,9 @@ use_wine_prefix "$(cd "$(dirname "$cli")/.." && pwd)"
 
 work=$(mktemp -d)
 . "$here/wine_devices.sh"
+service_pid=
 cleanup() {
+    [ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true
     stop_devsim
     forget_devices
     rm -rf "$work"
@@ -80,5 +82,19 @@ run 6 "the device refuses the unlock key" program --port COM7
 stop_devsim
 
 run 5 "a port that is not there" program --port COM42
+
+# check: the signed service query through Winsock, versions compared as on Linux.
+python3 "$here/service_stub.py" "$work/service.port" &
+service_pid=$!
+for _ in $(seq 50); do [ -s "$work/service.port" ] && break; sleep 0.1; done
+base="http://127.0.0.1:$(cat "$work/service.port")"
+printf '[Service]\r\nsignKey=0123456789abcdef0123456789abcdef\r\n' >"$work/program/configs/UpdateService.ini"
+printf '[Environment]\r\naction=release\r\n[WebServiceHost_US]\r\nhost=%s\r\n[HttpDownload_US]\r\nsite=%s\r\n' \
+    "$base" "$base" >"$work/program/configs/DodiriveDadiSite.ini"
+printf '[Info]\r\nVersion=V2.0.0\r\n' >"$work/program/Download/DOWNLOAD.ini"
+run 10 "check finds newer versions" check --json --lang en
+expect '"newest":"V9.9.9"' "$work/out.txt" "the tool's newest version is the service's"
+expect '"firmware":{"installed":"V2.0.0","newest":"V2.1.0","updateAvailable":true}' "$work/out.txt" \
+    "the firmware's installed and newest versions"
 
 exit $((failures > 0))

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""A stand-in firmware service on 127.0.0.1 for the command line under Wine: answers the product-type query
+with the tool (465) and the firmware (385), and the version query with one published version of each.
+Writes its port to the file named by its argument, then serves until killed."""
+
+import sys
+from http.server import BaseHTTPRequestHandler, HTTPServer
+
+NS = "http://service.example.com/firmwareManagerService"
+VERSIONS = {"465": ("V9.9.9", 31), "385": ("V2.1.0", 41)}
+
+
+def envelope(body):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<env:Envelope '
+            'xmlns:env="http://schemas.xmlsoap.org/soap/envelope/" xmlns:tns="' + NS + '"><env:Body>' + body +
+            "</env:Body></env:Envelope>")
+
+
+class Service(BaseHTTPRequestHandler):
+    def do_POST(self):
+        request = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode("utf-8", "replace")
+        if "queryPdtTypes>" in request:
+            body = ("<tns:queryPdtTypesResponse><return><code>0</code><pdtTypeList>"
+                    "<pdtType><pdtTypeId>465</pdtTypeId></pdtType><pdtType><pdtTypeId>385</pdtTypeId></pdtType>"
+                    "</pdtTypeList></return></tns:queryPdtTypesResponse>")
+        else:
+            start = request.find("<pdtTypeId>") + len("<pdtTypeId>")
+            version, ident = VERSIONS.get(request[start:request.find("</pdtTypeId>", start)], ("", 0))
+            items = ("<firmwareVersion><softName>pkg</softName><versionDetailId>%d</versionDetailId>"
+                     "<versionNo>%s</versionNo></firmwareVersion>" % (ident, version)) if version else ""
+            body = ("<tns:queryFirmwareVersionsByPdtTypeIdResponse><return><code>0</code><firmwareVersionList>" +
+                    items + "</firmwareVersionList></return></tns:queryFirmwareVersionsByPdtTypeIdResponse>")
+        data = envelope(body).encode("utf-8")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml; charset=utf-8")
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(data)
+
+    def log_message(self, *args):
+        pass
+
+
+server = HTTPServer(("127.0.0.1", 0), Service)
+with open(sys.argv[1], "w") as out:
+    out.write(str(server.server_address[1]))
+server.serve_forever()

@@ -4,22 +4,22 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
 const TempDir& MadeByScript(const std::string& script) {
     static std::mutex mutex;
-    // Never destroyed, like the folders it holds: they serve the whole test program, and a map emptied at
-    // exit would leave them unreachable for the leak check.
-    static auto* made = new std::map<std::string, const TempDir*>;
+    // Destroyed at exit, which removes the folders they made.
+    static std::map<std::string, std::unique_ptr<TempDir>> made;
     std::lock_guard lock(mutex);
-    const TempDir*& dir = (*made)[script];
+    std::unique_ptr<TempDir>& dir = made[script];
     if (!dir) {
-        auto* folder = new TempDir;
+        auto folder = std::make_unique<TempDir>();
         const std::string command = std::string(FWTOOL_TEST_DIR) + "/" + script + " '" + folder->path() + "'";
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error(script + " failed");
-        dir = folder;
+        dir = std::move(folder);
     }
     return *dir;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line of the Windows build under Wine: `list` through SetupAPI with the interface described in the
 # prefix's registry, `program` through its COM port to devsim (the image byte for byte), the exit codes of a
-# refusal, a port that is not there and no interface at all, and `check` against a stand-in service.
+# refusal, a port that is not there and no interface at all, and `check` and `update` against a stand-in
+# service and download site.
 # Usage: cli_test.sh CLI_EXE HOST_DEVSIM
 set -euo pipefail
 cli=$1
@@ -96,5 +97,18 @@ run 10 "check finds newer versions" check --json --lang en
 expect '"newest":"V9.9.9"' "$work/out.txt" "the tool's newest version is the service's"
 expect '"firmware":{"installed":"V2.0.0","newest":"V2.1.0","updateAvailable":true}' "$work/out.txt" \
     "the firmware's installed and newest versions"
+
+
+# update: the firmware is downloaded and unpacked; the tool package, an unsigned Windows installer, is never
+# offered, and without --yes or a person to ask nothing would be installed anyway.
+run 0 "update" update --json --lang en
+expect '"firmware":{"result":"updated","version":"V2.1.0"}' "$work/out.txt" "the firmware was updated"
+expect '"installer":"not-offered"' "$work/out.txt" "an unsigned installer is not offered"
+if [ "$(cat "$work/program/Download/DOWNLOAD.bin")" = "new image from the service" ]; then
+    echo "ok: the new image is in Download"
+else
+    echo "FAILED: Download/DOWNLOAD.bin was not replaced"
+    failures=$((failures + 1))
+fi
 
 exit $((failures > 0))

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""A stand-in firmware service on 127.0.0.1 for the command line under Wine: answers the product-type query
-with the tool (465) and the firmware (385), and the version query with one published version of each.
-Writes its port to the file named by its argument, then serves until killed."""
+"""A stand-in firmware service and download site on 127.0.0.1 for the command line under Wine: answers the
+product-type query with the tool (465) and the firmware (385), the version query with one published version
+of each, and a download with its package: the tool's holds an unsigned Windows installer, the firmware's a new
+image. Writes its port to the file named by its argument, then serves until killed."""
 
+import io
 import sys
+import zipfile
 from http.server import BaseHTTPRequestHandler, HTTPServer
 
 NS = "http://service.example.com/firmwareManagerService"
@@ -16,7 +19,34 @@ def envelope(body):
             "</env:Body></env:Envelope>")
 
 
+def package(entries):
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w") as archive:
+        for name, content in entries:
+            archive.writestr(name, content)
+    return data.getvalue()
+
+
+PACKAGES = {
+    "31": package([("FIRMWARETOOL_setup.exe", b"MZ unsigned installer")]),
+    "41": package([("DOWNLOAD.bin", b"new image from the service"), ("DOWNLOAD.ini", b"[Info]\r\nVersion=V2.1.0\r\n")]),
+}
+
+
 class Service(BaseHTTPRequestHandler):
+    def do_GET(self):
+        ident = self.path.rsplit("versionDetailId=", 1)[-1]
+        data = PACKAGES.get(ident)
+        if data is None:
+            self.send_error(404)
+            return
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Content-Disposition", 'attachment; filename="%s.zip"' % ident)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(data)
+
     def do_POST(self):
         request = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode("utf-8", "replace")
         if "queryPdtTypes>" in request:

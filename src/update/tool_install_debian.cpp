@@ -14,15 +14,10 @@ UpdateSystemCalls DefaultUpdateSystemCalls() {
 
 void CUpdateContext::InstallToolPackage() {
     const UpdateConfig config = LoadUpdateConfig(m_strAppFolder);
-    // Judged again: the package may have changed while the question was open.
-    const ToolPackage package =
-        ExamineToolPackageFile(m_toolPackage.path, m_toolVersion, config, &m_stopSignal);
-    if (m_bStopRequested)
+    const std::optional<ToolPackage> judged = ToolPackageStillInstallable(config);
+    if (!judged)
         return;
-    if (package.verdict != ToolPackageVerdict::Installable) {
-        ShowStatus(ToolPackageText(package), true);
-        return;
-    }
+    const ToolPackage& package = *judged;
     const std::vector<std::string> command = InstallCommandFor(config.installCommand, package.path);
     if (command.empty()) {
         ShowStatus(ToolPackageText({ToolPackageVerdict::NotConfigured, package.path, {}}), true);

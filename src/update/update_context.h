@@ -3,10 +3,12 @@
 #include "settings/settings_context.h"
 #include "settings/version_info.h"
 #include "update/tool_package.h"
+#include "update/update_config.h"
 #include "update/update_outcome.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,9 @@ private:
     void ShowStepProgress(UpdateProduct product, StepProgress progress);
     std::string InstallText(InstallOutcome outcome, const std::string& value) const;
     std::string ToolPackageText(const ToolPackage& package) const;
+    // The tool package judged once more right before the hand-over (it may have changed while the question
+    // was open); says why and gives nothing when it may no longer be handed over, or a stop came.
+    std::optional<ToolPackage> ToolPackageStillInstallable(const UpdateConfig& config);
 };
 
 // The worker's entry: queries the service, then runs the update; returns the query's result.

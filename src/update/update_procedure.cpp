@@ -91,6 +91,17 @@ std::string CUpdateContext::ToolPackageText(const ToolPackage& package) const {
                      published ? m_strToolVersion : package.detail);
 }
 
+std::optional<ToolPackage> CUpdateContext::ToolPackageStillInstallable(const UpdateConfig& config) {
+    ToolPackage package = ExamineToolPackageFile(m_toolPackage.path, m_toolVersion, config, &m_stopSignal);
+    if (m_bStopRequested)
+        return std::nullopt;
+    if (package.verdict != ToolPackageVerdict::Installable) {
+        ShowStatus(ToolPackageText(package), true);
+        return std::nullopt;
+    }
+    return package;
+}
+
 std::string CUpdateContext::InstallText(InstallOutcome outcome, const std::string& value) const {
     return WithValue(GetLangText(kStepSection, InstallOutcomeKey(outcome)), value);
 }

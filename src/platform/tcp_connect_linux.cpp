@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <netdb.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,22 +72,6 @@ int Remaining(const std::optional<Clock::time_point>& deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-enum class Wait { Ready, TimedOut, Stopped };
-
-Wait WaitWritable(int fd, const std::optional<Clock::time_point>& deadline, const StopSignal* stop) {
-    for (;;) {
-        pollfd fds[2] = {{fd, POLLOUT, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
-        const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, Remaining(deadline));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0)
-            return Wait::TimedOut;
-        if (ready > 0 && (fds[1].revents & POLLIN) != 0)
-            return Wait::Stopped;
-        return Wait::Ready; // writable, failed or closed: the socket's error tells which
-    }
-}
-
 ConnectResult ConnectTo(const addrinfo& address, const std::optional<Clock::time_point>& deadline,
                         const StopSignal* stop, int& fd) {
     const int s =
@@ -100,14 +83,16 @@ ConnectResult ConnectTo(const addrinfo& address, const std::optional<Clock::time
             close(s);
             return ConnectResult::Failed;
         }
-        const Wait wait = WaitWritable(s, deadline, stop);
+        // Writable, failed or closed: the socket's error tells which.
+        const StopWait wait = WaitWritableUnlessStopped(s, Remaining(deadline), stop);
         int error = 0;
         socklen_t size = sizeof error;
-        if (wait != Wait::Ready || getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+        if (wait != StopWait::Ready || getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0 ||
+            error != 0) {
             close(s);
-            return wait == Wait::Stopped    ? ConnectResult::Stopped
-                   : wait == Wait::TimedOut ? ConnectResult::TimedOut
-                                            : ConnectResult::Failed;
+            return wait == StopWait::Stopped    ? ConnectResult::Stopped
+                   : wait == StopWait::TimedOut ? ConnectResult::TimedOut
+                                                : ConnectResult::Failed;
         }
     }
     if (!SetSocketNonBlocking(s, false)) {

@@ -1,5 +1,6 @@
 #include "cli/console.h"
 
+#include "cli/terminal_text.h"
 #include "platform/terminal.h"
 
 #include <cstdio>
@@ -43,14 +44,14 @@ void CConsole::DrawLive() {
 void CConsole::Message(const std::string& text) {
     std::lock_guard lock(m_mutex);
     EraseLive();
-    Write(m_json, text + "\n");
+    Write(m_json, TerminalText(text, true) + "\n");
     DrawLive();
 }
 
 void CConsole::Error(const std::string& text) {
     std::lock_guard lock(m_mutex);
     EraseLive();
-    Write(true, text + "\n");
+    Write(true, TerminalText(text, true) + "\n");
     DrawLive();
 }
 
@@ -58,7 +59,7 @@ void CConsole::Result(const std::string& text) {
     std::lock_guard lock(m_mutex);
     EraseLive();
     m_live.clear();
-    Write(false, text);
+    Write(false, TerminalText(text, true));
 }
 
 void CConsole::SetLive(std::vector<std::string> lines) {
@@ -66,7 +67,9 @@ void CConsole::SetLive(std::vector<std::string> lines) {
     if (!m_liveTerminal)
         return;
     EraseLive();
-    m_live = std::move(lines);
+    m_live.clear();
+    for (const std::string& line : lines)
+        m_live.push_back(TerminalText(line, false));
     DrawLive();
 }
 

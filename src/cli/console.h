@@ -7,7 +7,8 @@
 namespace cli {
 
 // The terminal as every part of a run shares it, from any thread. Messages are whole lines: on standard
-// output, or on standard error when standard output carries a JSON document. On a terminal, standard error
+// output, or on standard error when standard output carries a JSON document. Whatever is written is
+// TerminalText: texts from outside never steer the terminal. On a terminal, standard error
 // also holds live lines (one per job) that are redrawn in place, always below the messages.
 class CConsole {
 public:

@@ -13,6 +13,8 @@ ProgramResult ProgramResultOf(programming::ProgramFailure failure) {
         return {kExitImage, "image-too-large"};
     case ProgramFailure::PortNotOpened:
         return {kExitPort, "port-not-opened"};
+    case ProgramFailure::DeviceNotUnique:
+        return {kExitPort, "device-not-unique"};
     case ProgramFailure::ModeRefused:
         return {kExitRefused, "mode-refused"};
     case ProgramFailure::UnlockNoAnswer:

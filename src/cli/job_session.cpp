@@ -1,8 +1,6 @@
 #include "cli/job_session.h"
 
 #include "cli/progress_line.h"
-#include "device/interface_list.h"
-#include "platform/device_list.h"
 #include "platform/wait_any.h"
 
 #include <algorithm>
@@ -18,26 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 } // namespace
 
-CJobSession::CJobSession(CConsole& console, platform::InterruptWatch& interrupts, std::string timeLeftWord,
-                         bool followDevices)
-    : m_console(console), m_interrupts(interrupts), m_timeLeftWord(std::move(timeLeftWord)) {
-    if (followDevices)
-        m_monitor.Start();
-}
-
-void CJobSession::Follow(std::vector<JobSlot*>& slots) {
-    std::vector<platform::DeviceInfo> devices;
-    if (!platform::ListPresentDevices(devices))
-        return;
-    for (JobSlot* slot : slots) {
-        if (slot->ended || slot->instanceId.empty())
-            continue;
-        // Replaced once the device is back, never emptied meanwhile: the job reads the name when it reopens.
-        const std::string port = PortOfInstance(devices, slot->instanceId);
-        if (!port.empty() && port != slot->context->GetComPort())
-            slot->context->SetComPort(port);
-    }
-}
+CJobSession::CJobSession(CConsole& console, platform::InterruptWatch& interrupts, std::string timeLeftWord)
+    : m_console(console), m_interrupts(interrupts), m_timeLeftWord(std::move(timeLeftWord)) {}
 
 std::string CJobSession::LineOf(JobSlot& slot, int columns) const {
     const CSystemContext& c = *slot.context;
@@ -93,8 +73,8 @@ bool CJobSession::WaitAll(std::vector<JobSlot*>& slots, bool showProgress) {
             break;
         if (showProgress)
             DrawProgress(slots);
-        const int woke = platform::WaitAnyReadable(
-            {m_interrupts.Descriptor(), m_ended.Descriptor(), m_monitor.Fd()}, showProgress ? kRedrawMs : -1);
+        const int woke = platform::WaitAnyReadable({m_interrupts.Descriptor(), m_ended.Descriptor()},
+                                                   showProgress ? kRedrawMs : -1);
         if (woke == 0 && m_interrupts.Take()) {
             interrupted = true;
             // Every job is asked first, so that they all wind down at once; then each worker is awaited.
@@ -111,8 +91,6 @@ bool CJobSession::WaitAll(std::vector<JobSlot*>& slots, bool showProgress) {
         }
         if (woke == 1)
             m_ended.Clear();
-        if (woke == 2 && m_monitor.DrainChanges())
-            Follow(slots);
     }
     if (showProgress) {
         DrawProgress(slots);

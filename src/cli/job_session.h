@@ -2,7 +2,6 @@
 
 #include "cli/console.h"
 #include "cli/job_slot.h"
-#include "platform/device_monitor.h"
 #include "platform/interrupt_watch.h"
 #include "platform/stop_signal.h"
 
@@ -11,14 +10,11 @@
 namespace cli {
 
 // Waits for the jobs of a run on the main thread: draws their progress (live lines on a terminal, a line
-// per tenth otherwise), follows a device that comes back under another port after a mode switch, and at
-// Ctrl-C or SIGTERM stops every job the way the window's Exit does.
+// per tenth otherwise), and at Ctrl-C or SIGTERM stops every job the way the window's Exit does. Each job
+// follows its own device across a mode switch.
 class CJobSession {
 public:
-    // `followDevices`: the jobs may see their device come back under another port (programming); the
-    // system's announcements are watched from here on, before any job starts.
-    CJobSession(CConsole& console, platform::InterruptWatch& interrupts, std::string timeLeftWord,
-                bool followDevices);
+    CJobSession(CConsole& console, platform::InterruptWatch& interrupts, std::string timeLeftWord);
 
     // Raised by each job's end; given to every slot's window before its job starts.
     platform::StopSignal& EndSignal() { return m_ended; }
@@ -26,7 +22,6 @@ public:
     bool WaitAll(std::vector<JobSlot*>& slots, bool showProgress);
 
 private:
-    void Follow(std::vector<JobSlot*>& slots);
     void DrawProgress(std::vector<JobSlot*>& slots);
     std::string LineOf(JobSlot& slot, int columns) const;
 
@@ -34,7 +29,6 @@ private:
     platform::InterruptWatch& m_interrupts;
     std::string m_timeLeftWord;
     platform::StopSignal m_ended;
-    platform::DeviceMonitor m_monitor;
 };
 
 } // namespace cli

@@ -15,7 +15,7 @@ struct JobSlot {
     std::unique_ptr<CSystemContext> context;
     std::unique_ptr<CTerminalWindow> window;
     std::string port;       // the port it started on
-    std::string instanceId; // the device it is followed by across a mode switch; empty: not followed
+    std::string instanceId; // the device it programs, as the system identifies it; empty: unknown
     std::string serial;
     bool started = false;
     std::chrono::steady_clock::time_point startTime{};

@@ -11,8 +11,16 @@ std::string JsonWriter::Quoted(const std::string& raw) {
     // A device's own strings may be any bytes; a JSON document is UTF-8, so what is not becomes U+FFFD.
     const std::string text = WideToNarrow(NarrowToWide(raw));
     std::string out = "\"";
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
+        // The C1 controls are escaped as well, so that a document shown on a terminal cannot steer it.
+        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(text[++i]));
+            out += escaped;
+            continue;
+        }
         switch (c) {
         case '"':
             out += "\\\"";

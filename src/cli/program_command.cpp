@@ -81,10 +81,13 @@ ProgramResult ResultOf(const JobSlot& slot) {
 void TellPortProblem(const RunContext& run, const JobSlot& slot) {
     if (slot.context->m_lastFailure != programming::ProgramFailure::PortNotOpened)
         return;
-    if (const char* key = PortProblemKey(slot.context->m_comm.Port().OpenProblem())) {
-        const std::string text = CliText(run.texts, key, {slot.context->GetComPort()});
+    std::string text;
+    if (slot.context->m_bDeviceMissing)
+        text = CliText(run.texts, "err_DeviceGone", {slot.serial.empty() ? slot.port : slot.serial});
+    else if (const char* key = PortProblemKey(slot.context->m_comm.Port().OpenProblem()))
+        text = CliText(run.texts, key, {slot.context->GetComPort()});
+    if (!text.empty())
         run.console.Error(slot.window->Label().empty() ? text : slot.window->Label() + ": " + text);
-    }
 }
 
 void WriteSlot(JsonWriter& json, const JobSlot& slot) {
@@ -117,13 +120,13 @@ void PrepareContext(CSystemContext& context, const RunContext& run) {
 int RunProgram(const RunContext& run) {
     if (run.options.all)
         return RunProgramAll(run);
-    CJobSession session(run.console, run.interrupts, CliText(run.texts, "prog_TimeLeft"), true);
+    CJobSession session(run.console, run.interrupts, CliText(run.texts, "prog_TimeLeft"));
     std::unique_ptr<JobSlot> slot = MakeSlot(run, session, "");
     CSystemContext& c = *slot->context;
     if (!run.options.port.empty())
         PinPort(c, run.options.port);
-    if (!c.m_hooks.createCommLog(c))
-        run.console.Error(c.GetLangText("ProgramInfo", "Info_CreateLogFileError"));
+    // Made once the port opens: a run that reaches no device leaves no log.
+    c.m_comm.CreateLogOnOpen({});
 
     Start(*slot);
     std::vector<JobSlot*> slots = {slot.get()};
@@ -144,7 +147,7 @@ int RunProgram(const RunContext& run) {
 
 int RunProgramAll(const RunContext& run) {
     const CSettingsContext& t = run.texts;
-    CJobSession session(run.console, run.interrupts, CliText(t, "prog_TimeLeft"), true);
+    CJobSession session(run.console, run.interrupts, CliText(t, "prog_TimeLeft"));
     // Discovery as the programming button runs it, the driver binding included; then every port it accepts.
     std::vector<AttachedInterface> targets;
     {
@@ -175,9 +178,9 @@ int RunProgramAll(const RunContext& run) {
         slot->instanceId = target.instanceId;
         slot->serial = target.serial;
         PinPort(*slot->context, target.port);
-        // One log per device, named after the port, so that jobs started in the same second keep theirs.
-        if (!slot->context->m_comm.CreateLog(label))
-            run.console.Error(label + ": " + t.GetLangText("ProgramInfo", "Info_CreateLogFileError"));
+        slot->context->m_strDeviceId = target.instanceId;
+        // One log per device, named after the port, made once the port opens.
+        slot->context->m_comm.CreateLogOnOpen(label);
         slots.push_back(slot.get());
         owned.push_back(std::move(slot));
     }

@@ -1,42 +1,19 @@
 #include "cli/text_table.h"
 
 #include "cli/progress_line.h"
+#include "cli/terminal_text.h"
 #include "settings/text_codec.h"
 
 #include <algorithm>
 
 namespace cli {
 
-namespace {
-
-// C0 controls, DEL, and the C1 controls U+0080 to U+009F (UTF-8 C2 80 to C2 9F); bytes that are no UTF-8
-// (a raw 0x9B is a control sequence introducer to some terminals) become U+FFFD first.
-std::string Printable(const std::string& raw) {
-    const std::string text = WideToNarrow(NarrowToWide(raw));
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += '?';
-        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            out += '?';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 std::string FormatTable(const std::vector<std::vector<std::string>>& input) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& row : input) {
         rows.emplace_back();
         for (const std::string& cell : row)
-            rows.back().push_back(Printable(cell));
+            rows.back().push_back(TerminalText(cell, false));
     }
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {

@@ -106,7 +106,7 @@ bool Failed(StepOutcome outcome) {
 } // namespace
 
 int RunCheck(const RunContext& run) {
-    CJobSession session(run.console, run.interrupts, {}, false);
+    CJobSession session(run.console, run.interrupts, {});
     std::unique_ptr<JobSlot> slot = MakeUpdateSlot(run, session);
     std::atomic<std::int32_t> queryResult{0};
     // The update's service conversation alone: nothing is downloaded.
@@ -150,7 +150,7 @@ int RunCheck(const RunContext& run) {
 }
 
 int RunUpdate(const RunContext& run) {
-    CJobSession session(run.console, run.interrupts, {}, false);
+    CJobSession session(run.console, run.interrupts, {});
     std::unique_ptr<JobSlot> slot = MakeUpdateSlot(run, session);
     std::atomic<std::int32_t> queryResult{0};
     std::atomic<bool> firmwareDone{false};

@@ -26,16 +26,47 @@ void CComComm::PurgePort() {
     m_com.Purge();
 }
 
+namespace {
+
+class FixedPort final : public IDevicePorts {
+public:
+    explicit FixedPort(std::string port) : m_port(std::move(port)) {}
+    std::string PortNow() override { return m_port; }
+    bool IsDevicesPort(const std::string&) override { return true; }
+
+private:
+    std::string m_port;
+};
+
+} // namespace
+
 bool CComComm::Open(const std::string& portName) {
+    FixedPort port(portName);
+    return Open(port);
+}
+
+bool CComComm::Open(IDevicePorts& ports) {
     const LineSettings settings{115200, 8, 0, 0};
     bool open = false;
     for (int attempt = 0; attempt < kOpenAttempts && !open && !Stopping(); ++attempt) {
-        open = m_com.Open(portName) && m_com.SetState(settings);
+        const std::string name = ports.PortNow();
+        if (ports.GiveUp())
+            break;
+        // Checked before anything is written: a port that opened may belong to another device by now.
+        open = !name.empty() && m_com.Open(name) && m_com.SetState(settings) && ports.IsDevicesPort(name);
+        if (!open && ports.GiveUp())
+            break;
         if (!open)
             ResetPort();
     }
-    if (!open)
+    if (!open) {
+        m_com.Close();
         return false;
+    }
+    if (m_bLogOnOpen) {
+        m_bLogOnOpen = false;
+        m_bLogFailed = !CreateLog(m_strLogTag);
+    }
     // The read and write time-outs of the serial API have no counterpart here: the line is set to return
     // at once (no minimum count, no timer), and writes wait until done.
     PurgePort();

@@ -30,6 +30,19 @@ inline constexpr int kUnlockRequestWriteFailed = -25;
 inline constexpr int kUnlockRefused = -26;
 } // namespace comm
 
+// Which port the link's device has now. The device may come back under another name after a mode switch,
+// and another device may have taken its old one meanwhile.
+class IDevicePorts {
+public:
+    virtual ~IDevicePorts() = default;
+    // The port to try now; empty when the device has none at the moment.
+    virtual std::string PortNow() = 0;
+    // Asked once a port is open, before the first frame goes out.
+    virtual bool IsDevicesPort(const std::string& port) = 0;
+    // True when further attempts cannot help (the device can no longer be told apart).
+    virtual bool GiveUp() const { return false; }
+};
+
 // The device's framed request/answer protocol over one port, with its sequence counter, the unlock exchange,
 // the port reset and the communication log.
 class CComComm {
@@ -50,6 +63,9 @@ public:
     // A pause of the protocol that a stop cuts short.
     void Pause(std::uint32_t ms) { m_pClock->Sleep(ms, m_pStop); }
 
+    // Up to kOpenAttempts, each failure followed by the port reset; each attempt asks `ports` anew.
+    bool Open(IDevicePorts& ports);
+    // The same on a port that does not change.
     bool Open(const std::string& portName);
     void ResetPort();
     // n + 8 when written, 0 when the write failed, -2 when the payload is too long.
@@ -74,9 +90,13 @@ public:
     std::uint16_t GetAnswerCode() const { return m_nAnswerCode; }
     CCom& Port() { return m_com; }
 
-    // Communication log: one file per run below the current directory's "log" folder. With a tag (a port's
-    // name), one file per device, its name made unique among the folder's.
+    // Communication log: one new file per run below the current directory's "log" folder, named after the
+    // time, with the tag (a port's name) when given, made unique among the folder's.
     bool CreateLog(const std::string& tag = {});
+    // The same, done once the port has opened, so that a run that never reaches a device leaves no log.
+    void CreateLogOnOpen(std::string tag);
+    // Whether that creation failed since the last call.
+    bool TakeLogFailure();
     void LogData(const std::uint8_t* data, std::size_t count);
 
 private:
@@ -102,4 +122,7 @@ private:
     std::array<std::uint8_t, 4097> m_rxFrame{}; // frame offsets 2 to 4098
 
     std::FILE* m_pLogFile = nullptr;
+    bool m_bLogOnOpen = false;
+    bool m_bLogFailed = false;
+    std::string m_strLogTag;
 };

@@ -55,29 +55,30 @@ bool CComComm::CreateLog(const std::string& tag) {
     if (m_pLogFile)
         std::fclose(m_pLogFile);
     m_pLogFile = nullptr;
-    const char separator = platform::PathSeparator();
-    if (tag.empty()) {
-        m_pLogFile = platform::CreateLogFile(folder + separator + name);
-        return m_pLogFile != nullptr;
-    }
-    // One log per device of a run: jobs that start in the same second, or a device programmed twice within
-    // it, each get a file of their own instead of emptying another's.
-    std::string stem = folder;
-    stem += separator;
-    stem.append(name, 0, name.size() - 4);
-    stem += ' ';
-    stem += tag;
+    // Every log is a new file: a name that exists (another run in the same second, or a link someone planted
+    // in a shared folder) is never opened, truncated or followed; the next free name is taken instead.
+    std::string stem = name.substr(0, name.size() - 4);
+    if (!tag.empty())
+        stem += ' ' + tag;
     for (int copy = 1; copy <= 100 && !m_pLogFile; ++copy) {
-        std::string path = stem;
-        if (copy > 1)
-            path += '-' + std::to_string(copy);
-        path += ".log";
+        const std::string file = stem + (copy > 1 ? "-" + std::to_string(copy) : std::string()) + ".log";
         bool exists = false;
-        m_pLogFile = platform::CreateLogFile(path, true, &exists);
+        m_pLogFile = platform::CreateLogFile(folder, file, &exists);
         if (!m_pLogFile && !exists)
             break;
     }
     return m_pLogFile != nullptr;
+}
+
+void CComComm::CreateLogOnOpen(std::string tag) {
+    m_bLogOnOpen = true;
+    m_strLogTag = std::move(tag);
+}
+
+bool CComComm::TakeLogFailure() {
+    const bool failed = m_bLogFailed;
+    m_bLogFailed = false;
+    return failed;
 }
 
 void CComComm::LogData(const std::uint8_t* data, std::size_t count) {

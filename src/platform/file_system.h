@@ -39,10 +39,10 @@ std::string CurrentDirectory();
 // when it cannot be made.
 std::FILE* CreateFileForWriting(const std::string& path);
 
-// Creates (or empties) a file for the communication log, written as binary and not inherited by the programs
-// the tool starts. nullptr when it cannot be made. With `exclusive`, a file that already exists is left
-// alone: nullptr, and `alreadyExists` (when given) says that this was why.
-std::FILE* CreateLogFile(const std::string& path, bool exclusive = false, bool* alreadyExists = nullptr);
+// Creates a new file `name` for the communication log in `folder`, written as binary and not inherited by the
+// programs the tool starts. Neither the folder nor the file is reached through a link, and an existing file
+// is left alone: nullptr, and `alreadyExists` (when given) says that this was why.
+std::FILE* CreateLogFile(const std::string& folder, const std::string& name, bool* alreadyExists = nullptr);
 
 enum class BoundedRead { Done, Unreadable, TooLarge };
 // Reads a regular file of at most `maxBytes` bytes in one pass, so that what was measured is what was read,

@@ -2,6 +2,7 @@
 
 #include "platform/directory_handle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,11 +51,25 @@ std::FILE* CreateFileForWriting(const std::string& path) {
     return std::fopen(path.c_str(), "we");
 }
 
-std::FILE* CreateLogFile(const std::string& path, bool exclusive, bool* alreadyExists) {
-    // "e": close-on-exec, so the reset script the protocol starts does not inherit it.
-    std::FILE* file = std::fopen(path.c_str(), exclusive ? "wxe" : "we");
+std::FILE* CreateLogFile(const std::string& folder, const std::string& name, bool* alreadyExists) {
     if (alreadyExists)
-        *alreadyExists = !file && errno == EEXIST;
+        *alreadyExists = false;
+    // Close-on-exec, so the reset script the protocol starts does not inherit it.
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return nullptr;
+    const int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int error = errno;
+    close(dir);
+    if (fd < 0) {
+        // O_EXCL reports a link at the name, dangling or not, as an existing file.
+        if (alreadyExists)
+            *alreadyExists = error == EEXIST;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "w");
+    if (!file)
+        close(fd);
     return file;
 }
 
@@ -104,10 +119,17 @@ BoundedRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes,
         close(fd);
         return BoundedRead::TooLarge;
     }
-    // One byte more than allowed tells a file that grew since it was measured.
-    contents.resize(static_cast<std::size_t>(maxBytes) + 1);
+    // Room for the measured size and one byte more, which tells a file that grew since; the buffer grows
+    // only with what is really read, so a generous bound costs nothing.
+    const std::size_t limit = static_cast<std::size_t>(maxBytes) + 1;
+    contents.resize(std::min(static_cast<std::size_t>(st.st_size) + 1, limit));
     std::size_t got = 0;
-    while (got < contents.size()) {
+    for (;;) {
+        if (got == contents.size()) {
+            if (contents.size() >= limit)
+                break;
+            contents.resize(std::min(contents.size() * 2, limit));
+        }
         const ssize_t n = read(fd, contents.data() + got, contents.size() - got);
         if (n < 0 && errno == EINTR)
             continue;

@@ -119,15 +119,16 @@ std::FILE* CreateFileForWriting(const std::string& path) {
     return wide.empty() ? nullptr : _wfopen(wide.c_str(), L"wbN");
 }
 
-std::FILE* CreateLogFile(const std::string& path, bool exclusive, bool* alreadyExists) {
+std::FILE* CreateLogFile(const std::string& folder, const std::string& name, bool* alreadyExists) {
     if (alreadyExists)
         *alreadyExists = false;
-    const std::wstring wide = Widen(path);
-    if (wide.empty())
+    // Held open while the file is made, so that the folder can be neither a link nor swapped for one.
+    const DirectoryHandle held = DirectoryHandle::OpenNoFinalLink(folder);
+    const std::wstring wide = Widen(folder + "\\" + name);
+    if (!held.IsOpen() || wide.empty())
         return nullptr;
-    if (!exclusive)
-        return CreateFileForWriting(path);
-    // _O_NOINHERIT: not inherited by the reset script the protocol starts.
+    // _O_EXCL: a new file, never one that exists or a link at that name. _O_NOINHERIT: not inherited by the
+    // reset script the protocol starts.
     int fd = -1;
     if (_wsopen_s(&fd, wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
                   _S_IREAD | _S_IWRITE) != 0) {

@@ -1,11 +1,11 @@
 #include "platform/http_get.h"
 
 #include "platform/ascii_case.h"
+#include "platform/curl_options_linux.h"
 #include "platform/shared_library.h"
 #include "platform/stop_signal.h"
 #include "platform/tcp_connect.h"
 
-#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -96,6 +96,39 @@ CURLcode AddAuthorities(CURL*, void* tlsContext, void* caFile) {
 
 } // namespace
 
+bool SetTransferOptions(CurlSetopt setopt, CURL* h, const HttpGetRequest& request,
+                        const CurlCallbacks& callbacks) {
+    bool ok = setopt(h, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    // A GET asked for over TLS never goes on without it, whatever a redirect says.
+    const bool secure =
+        request.url.size() >= 8 && EqualNoCase(std::string_view(request.url).substr(0, 8), "https://");
+    ok = ok && setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)) == CURLE_OK;
+    if (!request.caFile.empty()) {
+        // Added to the system's authorities, not in their place.
+        ok = ok && setopt(h, CURLOPT_SSL_CTX_FUNCTION, callbacks.addAuthorities) == CURLE_OK;
+        ok = ok && setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(&request.caFile)) == CURLE_OK;
+    }
+    ok = ok && setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs)) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_XFERINFOFUNCTION, callbacks.progress) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_XFERINFODATA, callbacks.data) == CURLE_OK;
+    // A smaller buffer than asked for is only slower; an older libcurl's refusal changes nothing else.
+    setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    ok = ok && setopt(h, CURLOPT_HEADERFUNCTION, callbacks.header) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_HEADERDATA, callbacks.data) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_WRITEFUNCTION, callbacks.body) == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_WRITEDATA, callbacks.data) == CURLE_OK;
+    return ok;
+}
+
 bool HttpGet(const HttpGetRequest& request, HttpGetReceiver& receiver) {
     const CurlLibrary* const lib = LoadCurlLibrary();
     if (lib == nullptr)
@@ -105,33 +138,9 @@ bool HttpGet(const HttpGetRequest& request, HttpGetReceiver& receiver) {
         return false;
     CURL* h = curl.get();
     Transfer transfer{*lib, h, request, receiver};
-    lib->easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    lib->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    // A GET asked for over TLS never goes on without it, whatever a redirect says.
-    const bool secure =
-        request.url.size() >= 8 && EqualNoCase(std::string_view(request.url).substr(0, 8), "https://");
-    lib->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    lib->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    lib->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    lib->easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    if (!request.caFile.empty()) {
-        // Added to the system's authorities, not in their place.
-        lib->easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &AddAuthorities);
-        lib->easy_setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(&request.caFile));
-    }
-    lib->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    lib->easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    lib->easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-    lib->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    lib->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
-    lib->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    lib->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    lib->easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    lib->easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-    lib->easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-    lib->easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    lib->easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-    lib->easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    const CurlCallbacks callbacks{&OnHeader, &OnBody, &OnProgress, &transfer, &AddAuthorities};
+    if (!SetTransferOptions(lib->easy_setopt, h, request, callbacks))
+        return false;
     return lib->easy_perform(h) == CURLE_OK;
 }
 

@@ -33,12 +33,12 @@ bool CProgrammingContext::PrepareDevice(ProgramFailure& failure) {
     m_comm.SendFrame(protocol::ModeSwitchPayload());
 
     if (switchKind == protocol::kSwitchReconnects) {
-        // The device comes back as a new port; discovery may have renamed it meanwhile.
+        // The device comes back, possibly under another name.
         m_comm.ResetPort();
         if (StopRequested())
             return Fail(failure, ProgramFailure::Stopped);
-        if (!OpenDevicePort())
-            return Fail(failure, ProgramFailure::PortNotOpened);
+        if (const ProgramFailure open = OpenDevicePort(); open != ProgramFailure::None)
+            return Fail(failure, open);
     } else if (switchKind == protocol::kSwitchAnswers) {
         answer.fill(0);
         const int length = m_comm.ReceiveFrame(answer.data());

@@ -14,6 +14,8 @@ const char* ProgramMessageKey(ProgramFailure failure) {
         return "Info_DownloadFileError";
     case ProgramFailure::PortNotOpened:
         return "Info_OpenPortFailed";
+    case ProgramFailure::DeviceNotUnique:
+        return "Info_DeviceNotUnique";
     case ProgramFailure::ModeRefused:
         return "Info_FirmwareUpdateFailed";
     case ProgramFailure::UnlockNoAnswer:

@@ -9,7 +9,8 @@ enum class ProgramFailure {
     ImageUnreadable,
     ImageTooLarge,
     PortNotOpened,
-    ModeRefused, // the mode query or the switch was not answered as it must be
+    DeviceNotUnique, // another present interface carries the device's identifier: it cannot be followed
+    ModeRefused,     // the mode query or the switch was not answered as it must be
     UnlockNoAnswer,
     UnlockRefused,
     HeaderRefused,

@@ -17,14 +17,25 @@ void CProgrammingContext::Show(const char* key) {
     ShowStatus(GetLangText(kProgramSection, key), false);
 }
 
-bool CProgrammingContext::OpenDevicePort() {
-    return m_comm.Open(GetComPort());
+ProgramFailure CProgrammingContext::OpenDevicePort() {
+    // The name others read (the window, the command line's messages) follows the device.
+    CJobDevicePorts ports(
+        m_jobDevice, [this] { return GetComPort(); }, [this](const std::string& port) { SetComPort(port); });
+    const bool open = m_comm.Open(ports);
+    m_bDeviceMissing = !open && ports.DeviceMissing();
+    if (m_comm.TakeLogFailure())
+        Show("Info_CreateLogFileError");
+    if (open)
+        return ProgramFailure::None;
+    return ports.NotUnique() ? ProgramFailure::DeviceNotUnique : ProgramFailure::PortNotOpened;
 }
 
 int CProgrammingContext::ProgramThread() {
     m_comm.SetProgramFolder(m_strAppFolder);
     m_nImageSize = 0;
     m_lastFailure = ProgramFailure::None;
+    m_bDeviceMissing = false;
+    m_jobDevice = JobDevice{m_strDeviceId};
     Show("Info_OpenDownloadFile");
 
     // Read once and kept: the blocks and the digest are made of exactly the bytes that were measured, even
@@ -48,10 +59,10 @@ int CProgrammingContext::ProgramThread() {
     if (StopRequested())
         return EndJob(kExitStopped, ProgramFailure::Stopped);
     Show("Info_OpenPort");
-    if (!OpenDevicePort()) {
+    if (const ProgramFailure open = OpenDevicePort(); open != ProgramFailure::None) {
         // The window may bring its buttons back while the box is still up.
         m_bJobRunning = 0;
-        return EndJob(kExitPort, ProgramFailure::PortNotOpened);
+        return EndJob(kExitPort, open);
     }
 
     ProgramFailure failure = ProgramFailure::None;

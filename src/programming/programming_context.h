@@ -2,6 +2,7 @@
 
 #include "comm/com_comm.h"
 #include "device/device_context.h"
+#include "programming/device_ports.h"
 #include "programming/program_failure.h"
 
 #include <atomic>
@@ -34,7 +35,8 @@ public:
 
     // The job, run on a worker thread while m_bJobRunning is 1; clears the flag on every path.
     int ProgramThread();
-    bool OpenDevicePort();
+    // Opens the port of the job's device, wherever it is now; the cause when none could be opened.
+    programming::ProgramFailure OpenDevicePort();
     // Each step names what failed in `failure` when it answers false.
     bool PrepareDevice(programming::ProgramFailure& failure);
     // Sends m_image, the image as the job read it at its start.
@@ -54,6 +56,11 @@ public:
     std::atomic<std::uint32_t> m_nImageSize{0};
     // What ended the last job; read once its worker has ended.
     programming::ProgramFailure m_lastFailure = programming::ProgramFailure::None;
+    // The device to program (its instance identifier), for a front-end that chose one device among several;
+    // set before the job starts. Empty: the device on the port discovery found.
+    std::string m_strDeviceId;
+    // After a job that ended with PortNotOpened: its device was on no port at the last attempt.
+    std::atomic<bool> m_bDeviceMissing{false};
 
 private:
     void Show(const char* key);
@@ -61,5 +68,7 @@ private:
     // flag; the exit code, or kExitStopped when a stop ended the job.
     int EndJob(int code, programming::ProgramFailure failure);
     bool StopRequested() const { return m_bStopRequested.load(); }
+    // The device the running job programs; it is followed by its identifier across a mode switch.
+    JobDevice m_jobDevice;
     void ClosePort() { m_comm.Port().Close(); }
 };

@@ -258,6 +258,82 @@ TEST(CliProgramAll, FollowsADeviceThatComesBackUnderAnotherPort) {
     EXPECT_EQ(LinesWith(run.out, "2 of 2 interfaces programmed.").size(), 1u) << run.out;
 }
 
+// Each job finds its own device after the mode switch, by the device's identity, never by the name it had:
+// a device that comes back fast gets the lowest free node, which may be the slow one's old name.
+TEST(CliProgramAll, EachJobFollowsItsOwnDeviceWhenAFastOneTakesASlowOnesOldPort) {
+    TempDir dir;
+    const std::string image = ImageBytes(9000, 22);
+    dir.Write(kImage, image);
+    const CliRun run =
+        RunInTestbed(dir,
+                     "--mode 01,01 --mode 00,00 --renumber-delay 4 --device --mode 01,01 --mode "
+                     "00,00 --renumber-delay 0.3 --renumber-node 0",
+                     "\"$CLI\" program --all --image image.bin --json");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const char* port : {"ttyACM0", "ttyACM1"}) {
+        SCOPED_TRACE(port);
+        const auto commands = LinesWith(run.out, std::string(port) + " commands:");
+        ASSERT_EQ(commands.size(), 1u) << run.out;
+        // One file header and one digest per device: none got the image twice.
+        for (const char* once : {" 2402", " 2404"}) {
+            const std::size_t first = commands[0].find(once);
+            EXPECT_NE(first, std::string::npos) << commands[0];
+            EXPECT_EQ(first, commands[0].rfind(once)) << commands[0];
+        }
+        const auto report = LinesWith(run.out, std::string(port) + " image: DOWNLOAD.BIN");
+        ASSERT_EQ(report.size(), 1u) << run.out;
+        EXPECT_NE(report[0].find("9000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
+            << report[0];
+    }
+    const std::string document = run.out.substr(0, run.out.find('\n') + 1);
+    EXPECT_EQ(JsonField(dir, document, "[(x['serial'], x['result']) for x in d['devices']], d['programmed']"),
+              "([('DEVSIM0001', 'success'), ('DEVSIM0002', 'success')], 2)")
+        << document;
+}
+
+// A device that takes its time to come back (2.5 s) is still found within the reopening attempts.
+TEST(CliProgram, ADeviceThatComesBackSlowlyIsFound) {
+    TempDir dir;
+    const std::string image = ImageBytes(3000, 23);
+    dir.Write(kImage, image);
+    const CliRun run = RunInTestbed(dir, "--mode 01,01 --mode 00,00 --renumber-delay 2.5",
+                                    "\"$CLI\" program --image image.bin");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const auto report = LinesWith(run.out, "image: DOWNLOAD.BIN");
+    ASSERT_EQ(report.size(), 1u) << run.out;
+    EXPECT_NE(report[0].find("3000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
+        << report[0];
+}
+
+// Two interfaces with the same serial number cannot be told apart once they re-enumerate: neither job follows
+// a device, both fail and say why, and no device gets an image meant for the other.
+TEST(CliProgramAll, TwinsWithOneSerialAreFollowedByNeither) {
+    TempDir dir;
+    dir.Write(kImage, ImageBytes(2000, 24));
+    const CliRun run = RunInTestbed(dir,
+                                    "--serial TWIN --mode 01,01 --mode 00,00 --renumber-delay 0.2 --device "
+                                    "--serial TWIN --mode 01,01 --mode 00,00 --renumber-delay 0.2",
+                                    "\"$CLI\" program --all --image image.bin --json");
+    EXPECT_EQ(run.exitCode, 8) << run.out << run.err;
+    EXPECT_TRUE(LinesWith(run.out, "image: DOWNLOAD.BIN").empty()) << run.out;
+    const std::string document = run.out.substr(0, run.out.find('\n') + 1);
+    EXPECT_EQ(JsonField(dir, document, "[(x['serial'], x['result'], x['exitCode']) for x in d['devices']]"),
+              "[('TWIN', 'device-not-unique', 5), ('TWIN', 'device-not-unique', 5)]")
+        << document;
+    EXPECT_EQ(LinesWith(run.err, "have the same serial number").size(), 2u) << run.err;
+}
+
+// A device that never comes back: the job fails after its attempts and says so, naming the device.
+TEST(CliProgram, ADeviceThatDoesNotComeBackIsNamed) {
+    TempDir dir;
+    dir.Write(kImage, ImageBytes(2000, 25));
+    const CliRun run = RunInTestbed(dir, "--mode 01,01 --mode 00,00 --renumber-delay 60",
+                                    "\"$CLI\" program --image image.bin");
+    EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+    EXPECT_NE(run.err.find("The interface DEVSIM0001 did not come back on any port"), std::string::npos)
+        << run.err;
+}
+
 } // namespace
 
 namespace {

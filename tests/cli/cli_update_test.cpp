@@ -255,4 +255,21 @@ TEST(CliUpdate, AFailedDownloadIsItsOwnExitCode) {
     EXPECT_EQ(ReadFileBytes(f.dir / "Download/DOWNLOAD.bin"), "old image");
 }
 
+// The service's texts reach the terminal in the messages and the summary, not only in tables: a version
+// number carrying control sequences (plain http lets anyone on the path write one) is shown, never obeyed.
+TEST(CliUpdate, ControlSequencesFromTheServiceNeverReachTheTerminal) {
+    // XML carries C1 controls as they are and others as character references.
+    const std::string hostile = "V1.3.0\xc2\x9b"
+                                "2J&#x1b;]0;owned&#x7;&#x9b;1A";
+    for (const char* line : {"check", "update", "update --yes", "update --json"}) {
+        SCOPED_TRACE(line);
+        CliUpdate f(Site{{{465, hostile, 31}, {385, "V2.0.0", 41}}, {{31, kToolZip}, {41, kFirmwareZip}}});
+        f.Run(line);
+        const std::string shown = f.out + f.err;
+        EXPECT_NE(shown.find("V1.3.0"), std::string::npos) << shown;
+        for (const std::string& control : {std::string("\x1b"), std::string("\x07"), std::string("\xc2\x9b")})
+            EXPECT_EQ(shown.find(control), std::string::npos) << shown;
+    }
+}
+
 } // namespace

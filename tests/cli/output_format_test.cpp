@@ -1,5 +1,6 @@
 #include "cli/json_writer.h"
 #include "cli/progress_line.h"
+#include "cli/terminal_text.h"
 #include "cli/text_table.h"
 
 #include "support/turkish_locale.h"
@@ -11,7 +12,7 @@ namespace {
 TEST(CliJson, EscapesWhatJsonMustAndKeepsUtf8) {
     cli::JsonWriter json;
     json.BeginObject()
-        .Field("text", std::string("a\"b\\c\nd\te\x01\x7f"))
+        .Field("text", std::string("a\"b\\c\nd\te\x01\x7f\xc2\x9b\xc2\xa0"))
         .Field("name", std::string("固件 (/dev/ttyACM0)"))
         .Key("list")
         .BeginArray()
@@ -24,8 +25,10 @@ TEST(CliJson, EscapesWhatJsonMustAndKeepsUtf8) {
         .Key("seconds")
         .Seconds(1.5)
         .EndObject();
-    EXPECT_EQ(json.Text(), "{\"text\":\"a\\\"b\\\\c\\nd\\te\\u0001\\u007f\",\"name\":\"固件 (/dev/ttyACM0)\","
-                           "\"list\":[-3,false,null,{}],\"seconds\":1.500}\n");
+    EXPECT_EQ(
+        json.Text(),
+        "{\"text\":\"a\\\"b\\\\c\\nd\\te\\u0001\\u007f\\u009b\xc2\xa0\",\"name\":\"固件 (/dev/ttyACM0)\","
+        "\"list\":[-3,false,null,{}],\"seconds\":1.500}\n");
 }
 
 // A device's strings are whatever bytes it sends: the document stays UTF-8.
@@ -96,6 +99,32 @@ TEST(CliTable, ColumnsLineUpAcrossScripts) {
     EXPECT_EQ(table, "Port           Result\n"
                      "端口           ok\n"
                      "/dev/ttyACM10  x\n");
+}
+
+// Every text the command line writes (messages, results, live lines) passes here; line feeds stay where a
+// message has several lines.
+TEST(CliTerminalText, ControlsAreShownNotObeyed) {
+    const struct {
+        const char* raw;
+        bool keepLineFeeds;
+        const char* shown;
+    } cases[] = {
+        {"V1.3.0\x1b]0;owned\x07", true, "V1.3.0?]0;owned?"},
+        {"line one\nline two\r\n", true, "line one\nline two?\n"},
+        {"line one\nline two", false, "line one?line two"},
+        {"\xc2\x9b"
+         "2J \x9b"
+         "2J",
+         true,
+         "?2J \xef\xbf\xbd"
+         "2J"},
+        {"tab\there", true, "tab?here"},
+        {"固件 é \xc2\xa0", true, "固件 é \xc2\xa0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(cli::TerminalText(c.raw, c.keepLineFeeds), c.shown);
+    }
 }
 
 // A device names itself: its product string or serial number must not reach the terminal as commands.

@@ -1,5 +1,7 @@
 #include "comm/com_comm.h"
 #include "comm/comm_log.h"
+#include "platform/file_system.h"
+#include "platform/local_time.h"
 
 #include "pty_peer.h"
 #include "support/temp_dir.h"
@@ -137,6 +139,90 @@ TEST_F(InScratchDirectory, TaggedLogsNeverShareAFile) {
     for (const std::string& name : names)
         withByte += Lines(name).size();
     EXPECT_EQ(withByte, 1u) << "the first device's line survives the second log of its port";
+}
+
+// Two runs in the same second (the untagged log of the window or of `program`) each get a file of their own.
+TEST_F(InScratchDirectory, UntaggedLogsNeverShareAFile) {
+    CComComm first;
+    CComComm second;
+    ASSERT_TRUE(first.CreateLog());
+    const std::uint8_t byte = 0x55;
+    first.LogData(&byte, 1);
+    ASSERT_TRUE(second.CreateLog());
+    std::size_t lines = 0;
+    for (const std::string& name : LogFiles())
+        lines += Lines(name).size();
+    EXPECT_EQ(LogFiles().size(), 2u);
+    EXPECT_EQ(lines, 1u) << "the first run's line survives the second run's log";
+}
+
+// In a shared current folder (/tmp) another user may plant links at the names of the next seconds' logs, or
+// make the log folder itself a link: no log goes through a link, and the link's target is left as it was.
+TEST_F(InScratchDirectory, PlantedLinksAreNeverFollowed) {
+    const platform::LocalTime now = platform::LocalTimeNow();
+    TempDir elsewhere;
+    const std::string victim = elsewhere.Write("victim", "precious");
+    std::filesystem::create_directory(dir / "log");
+    // The names of this second and the next few, untagged and tagged, dangling links among them.
+    for (int ahead = 0; ahead < 3; ++ahead) {
+        platform::LocalTime t = now;
+        t.second += ahead; // a name to plant, not a real time: a rollover only makes it a name never taken
+        const std::string stem = LogFileName(t).substr(0, LogFileName(t).size() - 4);
+        for (const std::string& name : {stem + ".log", stem + " ttyACM0.log", stem + "-2.log"})
+            std::filesystem::create_symlink(ahead == 2 ? elsewhere / "nothing" : victim,
+                                            dir / ("log/" + name));
+    }
+    CComComm untagged;
+    CComComm tagged;
+    ASSERT_TRUE(untagged.CreateLog());
+    ASSERT_TRUE(tagged.CreateLog("ttyACM0"));
+    const std::uint8_t byte = 0x55;
+    untagged.LogData(&byte, 1);
+    tagged.LogData(&byte, 1);
+    EXPECT_EQ(ReadFileBytes(victim), "precious");
+    EXPECT_FALSE(Exists(elsewhere / "nothing")) << "a dangling link is not followed to make its target";
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "log"))
+        files += entry.is_symlink() ? 0 : 1;
+    EXPECT_EQ(files, 2u);
+
+    // The folder itself a link: no log at all, nothing made at its target.
+    std::filesystem::remove_all(dir / "log");
+    std::filesystem::create_directory_symlink(elsewhere.path(), dir / "log");
+    CComComm throughLink;
+    EXPECT_FALSE(throughLink.CreateLog());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.path()), {}), 1);
+}
+
+// The command line asks for its log only once a port opens: a run that reaches no device leaves no file, and
+// one that does gets its log before the first frame.
+TEST_F(InScratchDirectory, ALogOnOpenIsMadeOnlyWhenThePortOpens) {
+    VirtualCommClock clock;
+    CComComm comm(&clock);
+    comm.CreateLogOnOpen("ttyACM0");
+    EXPECT_FALSE(comm.Open(dir / "no-such-port"));
+    EXPECT_TRUE(LogFiles().empty());
+    EXPECT_FALSE(comm.TakeLogFailure());
+
+    PtyPeer peer;
+    ASSERT_TRUE(comm.Open(peer.pty.portPath()));
+    const std::vector<std::string> files = LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].find(" ttyACM0.log"), std::string::npos) << files[0];
+    EXPECT_FALSE(comm.TakeLogFailure());
+    comm.Port().Close();
+    ASSERT_TRUE(comm.Open(peer.pty.portPath()));
+    EXPECT_EQ(LogFiles().size(), 1u) << "one log per job, not one per open";
+
+    comm.Port().Close();
+    // A log that cannot be made is told once, and the port is used all the same.
+    std::filesystem::remove_all(dir / "log");
+    dir.Write("log", "a file where the folder would go");
+    CComComm unlogged(&clock);
+    unlogged.CreateLogOnOpen({});
+    ASSERT_TRUE(unlogged.Open(peer.pty.portPath()));
+    EXPECT_TRUE(unlogged.TakeLogFailure());
+    EXPECT_FALSE(unlogged.TakeLogFailure());
 }
 
 TEST_F(InScratchDirectory, NoLogWhenTheFolderCannotBeMade) {

@@ -140,6 +140,77 @@ TEST_F(OpenWithResets, AStopEndsTheRetriesAndTheirWaits) {
     EXPECT_EQ(clock.sleeps(), (std::vector<std::uint32_t>{2000, 2000, 2000}));
 }
 
+// Which port to open is asked anew at each attempt, and a port that opened is taken only once it is the
+// device's; nothing is written to a port that is not.
+class ScriptedPorts final : public IDevicePorts {
+public:
+    std::vector<std::string> names; // PortNow's answers, one per attempt
+    std::vector<bool> ours;         // IsDevicesPort's answers, one per port that opened
+    int giveUpAfter = -1;           // attempts after which further ones cannot help
+    std::vector<std::string> asked; // the ports IsDevicesPort was asked about
+    std::string PortNow() override {
+        ++m_attempt;
+        return names.at(static_cast<std::size_t>(m_attempt - 1));
+    }
+    bool IsDevicesPort(const std::string& port) override {
+        asked.push_back(port);
+        return ours.at(asked.size() - 1);
+    }
+    bool GiveUp() const override { return giveUpAfter >= 0 && m_attempt > giveUpAfter; }
+
+private:
+    int m_attempt = 0;
+};
+
+TEST_F(OpenWithResets, EachAttemptAsksForTheDevicesPortAndTakesOnlyItsOwn) {
+    devsim::PseudoTerminal other;
+    devsim::PseudoTerminal own;
+    devsim::DeviceSimulator otherDevice({});
+    otherDevice.Start(other.master());
+    const struct {
+        const char* name;
+        std::vector<std::string> names;
+        std::vector<bool> ours;
+        int giveUpAfter;
+        bool opens;
+        std::vector<std::string> asked;
+        std::size_t resets;
+    } cases[] = {
+        {"gone, then back under a new name", {"", own.portPath()}, {true}, -1, true, {own.portPath()}, 1},
+        {"another device's port is closed again and the next attempt finds the own",
+         {other.portPath(), own.portPath()},
+         {false, true},
+         -1,
+         true,
+         {other.portPath(), own.portPath()},
+         1},
+        {"never the own port",
+         {other.portPath(), other.portPath(), ""},
+         {false, false},
+         -1,
+         false,
+         {other.portPath(), other.portPath()},
+         3},
+        {"no use trying again", {"", "x"}, {}, 1, false, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualCommClock time;
+        CComComm comm(&time);
+        ScriptedPorts ports;
+        ports.names = c.names;
+        ports.ours = c.ours;
+        ports.giveUpAfter = c.giveUpAfter;
+        EXPECT_EQ(comm.Open(ports), c.opens);
+        EXPECT_EQ(comm.Port().IsOpen(), c.opens);
+        EXPECT_EQ(ports.asked, c.asked);
+        EXPECT_EQ(time.sleeps().size(), c.resets);
+        comm.Port().Close();
+    }
+    otherDevice.Stop();
+    EXPECT_TRUE(otherDevice.Record().requests.empty()) << "nothing reaches a port that is not the device's";
+}
+
 TEST_F(OpenWithResets, ResetPortClosesThePortAndWaits) {
     program.Write("reset.sh", "echo run >> runs.txt\n");
     devsim::PseudoTerminal pty;

@@ -20,7 +20,9 @@
 // no-answer, wrong-status, short-answer, long-answer, corrupt-check; FIRST and TRIES count tries from 1
 // (default 1 and 1), BLOCK is a data block's number (default: any). --no-interface leaves the testbed without
 // any interface (only the decoys). --renumber makes the device come back as /dev/ttyACM<n + 10> after a mode
-// switch with a port reset (--mode 01,01 --mode 00,00).
+// switch with a port reset (--mode 01,01 --mode 00,00); --renumber-delay 2.5 brings it back that many seconds
+// later and --renumber-node 0 as /dev/ttyACM0 (a fast device takes the lowest free node). --serial gives the
+// device its USB serial number.
 #include "device_simulator.h"
 #include "pseudo_terminal.h"
 #include "testbed_mode.h"
@@ -112,7 +114,8 @@ int Usage() {
                  "[--silence-after N] [--stop-reading-at CMD] [--chatter-at CMD] [--wrong-status-at CMD]\n"
                  "             [--fault CMD:ACTION[:FIRST[:TRIES[:BLOCK]]]]...\n"
                  "       devsim testbed [options] [--device [options]]... [--decoys N] [--unbound N] "
-                 "[--no-interface] [--renumber] -- COMMAND [ARGS...]\n");
+                 "[--no-interface] [--renumber] -- COMMAND [ARGS...]\n"
+                 "       per device: [--serial TEXT] [--renumber-delay SECONDS] [--renumber-node N]\n");
     return 2;
 }
 
@@ -154,6 +157,14 @@ int main(int argc, char** argv) {
             script.silenceAfter = std::atoi(argv[++i]);
         } else if (arg == "--renumber" && testbed) {
             devices.back().renumbers = true;
+        } else if (arg == "--renumber-delay" && testbed && hasValue) {
+            devices.back().renumbers = true;
+            devices.back().renumberDelayMs = static_cast<int>(std::strtod(argv[++i], nullptr) * 1000);
+        } else if (arg == "--renumber-node" && testbed && hasValue) {
+            devices.back().renumbers = true;
+            devices.back().renumberNode = std::atoi(argv[++i]);
+        } else if (arg == "--serial" && testbed && hasValue) {
+            devices.back().serial = argv[++i];
         } else if (arg == "--no-interface" && testbed) {
             interfaces = false;
         } else if ((arg == "--stop-reading-at" || arg == "--chatter-at" || arg == "--wrong-status-at") &&

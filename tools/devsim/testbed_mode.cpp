@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -36,11 +37,14 @@ std::string PortDescription(std::size_t index, std::size_t node) {
 }
 
 // The interface as the kernel lays it out: the device, its first interface (CDC), the port below it.
-std::string InterfaceDescription(std::size_t index, const std::string& productId) {
+std::string InterfaceDescription(std::size_t index, const std::string& productId, std::string serial) {
     const std::string number = std::to_string(index + 1);
     const std::string device = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + number;
-    char serial[16];
-    std::snprintf(serial, sizeof serial, "DEVSIM%04zu", index + 1);
+    if (serial.empty()) {
+        char made[16];
+        std::snprintf(made, sizeof made, "DEVSIM%04zu", index + 1);
+        serial = made;
+    }
     return "P: " + device + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nA: idVendor=0483\n" +
            "A: idProduct=" + productId + "\nA: manufacturer=VELMOR\nA: product=VELMOR Virtual COM Port\n" +
            "A: serial=" + serial + "\n\n" + "P: " + device + "/1-" + number + ":1.0\nE: SUBSYSTEM=usb\n" +
@@ -153,43 +157,75 @@ public:
         return true;
     }
 
-    // The port of the n-th interface goes away and comes back as /dev/ttyACM<n + 10>, leading to the same
-    // pseudo-terminal, with the announcements a re-enumerating device makes. Runs on the testbed's loop,
-    // which owns the port requests' handler; the caller waits for it.
-    void Renumber(std::size_t index, const std::string& ptyPath) {
-        struct Call {
-            Testbed* bed;
-            std::size_t index;
-            std::string ptyPath;
-            std::promise<void> done;
-        } call{this, index, ptyPath, {}};
-        std::future<void> done = call.done.get_future();
+    // The port of the n-th interface goes away now and comes back as /dev/ttyACM<node> after `delayMs`,
+    // leading to the same pseudo-terminal, with the announcements a re-enumerating device makes. Runs on the
+    // testbed's loop, which owns the port requests' handler; the caller waits for the removal only.
+    void Renumber(std::size_t index, const std::string& ptyPath, std::size_t node, int delayMs) {
+        auto call = std::make_unique<Return>(Return{this, index, ptyPath, node, {}});
+        std::future<void> removed = call->removed.get_future();
+        Return* pending = call.get();
+        {
+            std::lock_guard lock(m_returnsMutex);
+            m_returns.push_back(std::move(call));
+        }
         g_main_context_invoke(
             m_context,
             [](gpointer data) -> gboolean {
-                auto* c = static_cast<Call*>(data);
-                c->bed->RenumberOnLoop(c->index, c->ptyPath);
-                c->done.set_value();
+                auto* r = static_cast<Return*>(data);
+                r->bed->RemoveOnLoop(r->index);
+                r->removed.set_value();
                 return G_SOURCE_REMOVE;
             },
-            &call);
-        done.wait();
+            pending);
+        removed.wait();
+        GSource* later = g_timeout_source_new(static_cast<guint>(delayMs > 0 ? delayMs : 0));
+        g_source_set_callback(
+            later,
+            [](gpointer data) -> gboolean {
+                auto* r = static_cast<Return*>(data);
+                r->bed->ReturnOnLoop(r->index, r->ptyPath, r->node);
+                return G_SOURCE_REMOVE;
+            },
+            pending, nullptr);
+        g_source_attach(later, m_context);
+        g_source_unref(later);
     }
 
 private:
-    void RenumberOnLoop(std::size_t index, const std::string& ptyPath) {
-        const std::size_t node = index + 10;
-        const std::string number = std::to_string(index + 1);
+    struct Return {
+        Testbed* bed;
+        std::size_t index;
+        std::string ptyPath;
+        std::size_t node;
+        std::promise<void> removed;
+    };
+
+    std::string Root() const {
         gchar* rootText = umockdev_testbed_get_root_dir(m_bed);
-        const std::string root = rootText;
+        std::string root = rootText;
         g_free(rootText);
+        return root;
+    }
+
+    void RemoveOnLoop(std::size_t index) {
+        const std::string number = std::to_string(index + 1);
         const std::string old = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + number + "/1-" + number +
                                 ":1.0/tty/ttyACM" + std::to_string(index);
         umockdev_testbed_uevent(m_bed, old.c_str(), "remove");
         umockdev_testbed_remove_device(m_bed, old.c_str());
-        unlink((root + "/dev/ttyACM" + std::to_string(index)).c_str());
+        const std::string node = "/dev/ttyACM" + std::to_string(index);
+        // The node's name is free for another device that comes back (the lowest free number).
+        GError* error = nullptr;
+        if (!umockdev_testbed_detach_ioctl(m_bed, node.c_str(), &error))
+            g_clear_error(&error);
+        unlink((Root() + node).c_str());
+    }
+
+    void ReturnOnLoop(std::size_t index, const std::string& ptyPath, std::size_t node) {
         const std::string nodePath = "/dev/ttyACM" + std::to_string(node);
-        if (symlink(ptyPath.c_str(), (root + nodePath).c_str()) != 0)
+        const std::string link = Root() + nodePath;
+        unlink(link.c_str());
+        if (symlink(ptyPath.c_str(), link.c_str()) != 0)
             std::perror("devsim: renumbered port node");
         GError* error = nullptr;
         if (!umockdev_testbed_attach_ioctl(m_bed, nodePath.c_str(), m_handler, &error)) {
@@ -207,6 +243,8 @@ private:
     UMockdevIoctlBase* m_handler = nullptr;
     GMainLoop* m_loop = nullptr;
     std::thread m_thread;
+    std::mutex m_returnsMutex;
+    std::vector<std::unique_ptr<Return>> m_returns;
 };
 
 int Run(const std::vector<std::string>& command) {
@@ -292,7 +330,7 @@ int RunInTestbed(const std::vector<TestbedDevice>& devices, const TestbedDecoys&
         return ptys.back()->ok();
     };
     for (std::size_t i = 0; i < devices.size(); ++i) {
-        add(InterfaceDescription(i, devices[i].productId));
+        add(InterfaceDescription(i, devices[i].productId, devices[i].serial));
         if (!addPty(TestbedPortNode(i))) {
             std::fprintf(stderr, "devsim: no pseudo-terminal: %s\n", std::strerror(errno));
             return 1;
@@ -315,8 +353,13 @@ int RunInTestbed(const std::vector<TestbedDevice>& devices, const TestbedDecoys&
         simulators.push_back(std::make_unique<DeviceSimulator>(devices[i].script));
         PseudoTerminal& pty = *ptys[i];
         std::function<void()> renumber;
-        if (devices[i].renumbers)
-            renumber = [&bed, &pty, i] { bed.Renumber(i, pty.portPath()); };
+        if (devices[i].renumbers) {
+            const TestbedDevice& d = devices[i];
+            const std::size_t node = d.renumberNode >= 0 ? static_cast<std::size_t>(d.renumberNode) : i + 10;
+            renumber = [&bed, &pty, i, node, delay = d.renumberDelayMs] {
+                bed.Renumber(i, pty.portPath(), node, delay);
+            };
+        }
         simulators.back()->Start(
             pty.master(), {}, [&pty] { pty.Jam(); }, renumber);
     }

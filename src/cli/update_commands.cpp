@@ -163,6 +163,9 @@ int RunUpdate(const RunContext& run) {
             c.ShowQueryResult(queryResult);
             if (queryResult != 0)
                 return;
+            platform::FolderLock folder;
+            if (!c.HoldProgramFolder(folder))
+                return;
             c.m_bJobRunning = 1;
             firmwareDone = c.UpdateFirmware(c.m_strDownloadUrl, FixedPath(c.m_strAppFolder, kPackagesFolder));
             c.m_bJobRunning = 0;
@@ -185,6 +188,12 @@ int RunUpdate(const RunContext& run) {
         return kExitService;
 
     const CSystemContext& c = *slot->context;
+    if (c.m_bFolderBusy) {
+        if (run.options.json)
+            run.console.Result(
+                JsonWriter().BeginObject().Field("result", std::string("folder-busy")).EndObject().Text());
+        return kExitUpdateFailed;
+    }
     const StepOutcome firmware =
         OutcomeOf(run.options.firmwareOnly ? firmwareDone.load() : c.m_nFirmwareFailure == 0,
                   c.m_bFirmwareIsNewest, c.m_nFirmwareFailure);

@@ -5,6 +5,7 @@
 #include "device/unzip.h"
 #include "platform/device_list.h"
 #include "platform/file_system.h"
+#include "platform/folder_lock.h"
 #include "settings/app_paths.h"
 #include "settings/file_utils.h"
 #include "settings/program_locations.h"
@@ -30,6 +31,11 @@ int CDeviceContext::FindDevicePort() {
 }
 
 int CDeviceContext::InstallDeviceDriver() {
+    // Another copy writing the program folder (an update, its own driver installation) is left alone; the
+    // next device change tries again.
+    platform::FolderLock folder;
+    if (!folder.TryLock(m_strAppFolder))
+        return 0;
     // An unpacked driver folder, even an incomplete one, is never unpacked again.
     if (!DirectoryExists(FixedPath(m_strAppFolder, kUnpackedDriver)) &&
         !UnzipToFolder(FixedPath(m_strAppFolder, kDriverArchive), FixedPath(m_strAppFolder, kDriverFolder)))

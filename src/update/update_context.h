@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/folder_lock.h"
 #include "settings/settings_context.h"
 #include "settings/version_info.h"
 #include "update/tool_package.h"
@@ -55,6 +56,10 @@ public:
 
     // Update procedure.
     void RunUpdate();
+    // Holds the program folder for the steps that write it (Packages, Download, the hand-over), against
+    // another copy's update, the window's or the command line's. False, with the user told, when another
+    // copy holds it; nothing is written then.
+    bool HoldProgramFolder(platform::FolderLock& lock);
     bool UpdateFirmwareTool(const std::string& downloadUrl, const std::string& packagesFolder);
     bool UpdateFirmware(const std::string& downloadUrl, const std::string& packagesFolder);
     // After the user agreed: hands the tool package to the system's installer (Linux: installs it and
@@ -74,6 +79,8 @@ public:
     ToolPackage m_toolPackage;
     // The system's installer installed the tool package in this run.
     bool m_bToolInstalled = false;
+    // Another copy was updating the program folder: this run wrote nothing.
+    bool m_bFolderBusy = false;
 
     // Bounds on a stalled peer, so that an update never hangs. Tests shorten them.
     int m_nServiceConnectTimeoutSec = 10;

@@ -37,7 +37,19 @@ std::int32_t UpdateThreadProc(CUpdateContext* window) {
     return result;
 }
 
+bool CUpdateContext::HoldProgramFolder(platform::FolderLock& lock) {
+    m_bFolderBusy = !lock.TryLock(m_strAppFolder);
+    if (!m_bFolderBusy)
+        return true;
+    EnableJobButtons(true);
+    ShowStatus(GetLangText("WebInfo", "Info_UpdateRunningElsewhere"), true);
+    return false;
+}
+
 void CUpdateContext::RunUpdate() {
+    platform::FolderLock folder;
+    if (!HoldProgramFolder(folder))
+        return;
     const std::string packages = FixedPath(m_strAppFolder, kPackagesFolder);
     if (DirectoryExists(packages))
         DeleteDirectoryTree(packages);

@@ -2,6 +2,7 @@
 // conversation and update procedure as the window's, told on the terminal and in the JSON document.
 #include "cli/cli_run.h"
 #include "cli/exit_codes.h"
+#include "platform/folder_lock.h"
 
 #include "../update/loopback_server.h"
 #include "../update/update_fixture.h"
@@ -270,6 +271,30 @@ TEST(CliUpdate, ControlSequencesFromTheServiceNeverReachTheTerminal) {
         for (const std::string& control : {std::string("\x1b"), std::string("\x07"), std::string("\xc2\x9b")})
             EXPECT_EQ(shown.find(control), std::string::npos) << shown;
     }
+}
+
+// Another copy (the window, or a command line in another terminal) updating the same program folder: this
+// update writes nothing and says why, while a check, which writes nothing, goes on.
+TEST(CliUpdate, AnUpdateOfAFolderAnotherCopyUpdatesWritesNothing) {
+    CliUpdate f(Site{{{465, "V1.3.0", 31}, {385, "V2.1.0", 41}}, {{31, kToolZip}, {41, kFirmwareZip}}});
+    f.dir.Write("Packages/left-by-the-other.txt", "theirs");
+    platform::FolderLock other;
+    ASSERT_TRUE(other.TryLock(f.dir.path()));
+    for (const char* line : {"update", "update --firmware-only", "update --json --yes"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(f.Run(line), cli::kExitUpdateFailed) << f.out << f.err;
+        EXPECT_NE((f.out + f.err).find(En("WebInfo", "Info_UpdateRunningElsewhere")), std::string::npos)
+            << f.out << f.err;
+        EXPECT_TRUE(f.Downloads().empty());
+        EXPECT_EQ(ReadFileBytes(f.dir / "Packages/left-by-the-other.txt"), "theirs");
+        EXPECT_EQ(ReadFileBytes(f.dir / "Download/DOWNLOAD.bin"), "old image");
+    }
+    EXPECT_NE(f.out.find("\"result\":\"folder-busy\""), std::string::npos) << f.out;
+    EXPECT_EQ(f.Run("check"), cli::kExitUpdateAvailable) << f.out << f.err;
+
+    other.Unlock();
+    EXPECT_EQ(f.Run("update --firmware-only"), cli::kExitOk) << f.out << f.err;
+    EXPECT_EQ(ReadFileBytes(f.dir / "Download/DOWNLOAD.bin"), "new image");
 }
 
 } // namespace

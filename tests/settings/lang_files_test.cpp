@@ -49,6 +49,7 @@ constexpr LangKey kLangKeys[] = {
     {"ProgramInfo", "Info_FirmwareUpdateFailed"},
     {"WebInfo", "Info_QueryInternetConnectStatus"},
     {"WebInfo", "Info_NetworkNotConnected"},
+    {"WebInfo", "Info_UpdateRunningElsewhere"},
     {"WebInfo", "Info_QueryProductInformation"},
     {"WebInfo", "Info_QueryProductInformationSuccess"},
     {"WebInfo", "Info_DownloadingFirmwareTool"},

@@ -4,11 +4,13 @@
 #include "device/zip_entry_info.h"
 #include "device/zip_entry_name.h"
 #include "platform/directory_handle.h"
+#include "platform/existing_spellings.h"
 #include "platform/path_separator.h"
 
 #include <unzip.h>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,18 +23,25 @@ constexpr unsigned long kEncryptedFlag = 1;
 // Opens the folder of a relative path below the base, making what is missing, one component at a time through
 // descriptors: an existing link or file on the way ends the walk, and a folder swapped for a link meanwhile
 // is never walked through, so nothing outside the base can be reached. A component that matches an existing
-// entry without regard to case joins that entry under its existing spelling.
-platform::DirectoryHandle OpenFoldersBelow(const platform::DirectoryHandle& base,
-                                           const std::string& relative) {
+// entry without regard to case joins that entry under its existing spelling; `path` becomes the folder's path
+// in the spellings taken.
+platform::DirectoryHandle OpenFoldersBelow(const platform::DirectoryHandle& base, const std::string& relative,
+                                           platform::ExistingSpellings& spellings, std::string& path) {
     platform::DirectoryHandle folder = base.Duplicate();
+    path.clear();
     size_t start = 0;
     while (folder.IsOpen() && start < relative.size()) {
         size_t end = relative.find('/', start);
         if (end == std::string::npos)
             end = relative.size();
-        const std::string name = folder.ExistingSpelling(relative.substr(start, end - start));
+        const std::string name = spellings.Of(folder, path, relative.substr(start, end - start));
         start = end + 1;
-        folder = folder.MakeBelow(name);
+        platform::DirectoryHandle below = folder.MakeBelow(name);
+        if (below.IsOpen()) {
+            spellings.Added(path, name);
+            path = platform::ExistingSpellings::Below(path, name);
+        }
+        folder = std::move(below);
     }
     return folder;
 }
@@ -127,7 +136,8 @@ bool ExtractFile(unzFile zip, const platform::DirectoryHandle& folder, const std
     return out.Commit(attributes.readOnly);
 }
 
-bool ExtractEntry(unzFile zip, const std::string& base, const UnzipHooks& hooks) {
+bool ExtractEntry(unzFile zip, const std::string& base, const UnzipHooks& hooks,
+                  platform::ExistingSpellings& spellings) {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
@@ -147,24 +157,29 @@ bool ExtractEntry(unzFile zip, const std::string& base, const UnzipHooks& hooks)
     const platform::DirectoryHandle top = OpenBase(base);
     if (!top.IsOpen())
         return false;
+    std::string path;
     if (directory)
-        return OpenFoldersBelow(top, relative).IsOpen();
+        return OpenFoldersBelow(top, relative, spellings, path).IsOpen();
 
     if ((info.flag & kEncryptedFlag) != 0 || relative.empty())
         return false;
     const size_t slash = relative.rfind('/');
     const platform::DirectoryHandle folder =
-        slash == std::string::npos ? top.Duplicate() : OpenFoldersBelow(top, relative.substr(0, slash));
+        slash == std::string::npos ? top.Duplicate()
+                                   : OpenFoldersBelow(top, relative.substr(0, slash), spellings, path);
     if (!folder.IsOpen())
         return false;
     // A file replaces one of the same name in other case, which keeps its spelling: the tool finds both the
     // same way, and two that differ only in case would leave it reading the old one.
-    const std::string target = folder.ExistingSpelling(relative.substr(slash + 1));
+    const std::string target = spellings.Of(folder, path, relative.substr(slash + 1));
     if (folder.KindOf(target) == platform::NodeKind::Directory)
         return false;
     if (hooks.beforeWrite)
         hooks.beforeWrite(relative);
-    return ExtractFile(zip, folder, target, attributes, static_cast<std::uint32_t>(info.dosDate), hooks.wait);
+    if (!ExtractFile(zip, folder, target, attributes, static_cast<std::uint32_t>(info.dosDate), hooks.wait))
+        return false;
+    spellings.Added(path, target);
+    return true;
 }
 
 } // namespace
@@ -186,9 +201,11 @@ bool UnzipToFolder(const std::string& archive, const std::string& folder, const 
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
         return false;
+    // Shared by all entries: listing a folder for every entry would cost the square of its size.
+    platform::ExistingSpellings spellings;
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         const int moved = i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
-        if (moved != UNZ_OK || !ExtractEntry(zip, base, hooks))
+        if (moved != UNZ_OK || !ExtractEntry(zip, base, hooks, spellings))
             return false;
     }
     return true;

@@ -16,9 +16,13 @@ namespace platform {
 // what other processes change in a folder after it was listed is not seen.
 class ExistingSpellings {
 public:
+    struct Spelling {
+        std::string name;
+        NodeKind kind; // what is there under that name now
+    };
     // `name` when it exists as written in `folder` (at `path`), else the first listed entry equal to it
     // without regard to ASCII case, else `name` itself.
-    std::string Of(const DirectoryHandle& folder, const std::string& path, const std::string& name);
+    Spelling Of(const DirectoryHandle& folder, const std::string& path, const std::string& name);
     // `name` now exists in the folder at `path`: made, or moved there, by the job.
     void Added(const std::string& path, const std::string& name);
 

@@ -30,8 +30,7 @@ struct PendingMove {
 bool MergeBelow(const DirectoryHandle& source, const DirectoryHandle& destination, const std::string& path,
                 platform::ExistingSpellings& spellings, std::vector<PendingMove>& last) {
     for (const platform::DirEntry& entry : source.List()) {
-        const std::string target = spellings.Of(destination, path, entry.name);
-        const NodeKind there = destination.KindOf(target);
+        const auto [target, there] = spellings.Of(destination, path, entry.name);
         if (entry.isDirectory) {
             // A folder never replaces a file.
             if (there != NodeKind::Missing && there != NodeKind::Directory)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Times UnzipToFolder (through unzip_extract) against Info-ZIP's unzip on one archive of 2000 small files and
-one 50 MiB file, alternating the two in the same run, and prints the ratio of the medians and the peak memory
-(maximum resident set) of each.
+"""Times UnzipToFolder (through unzip_extract) against Info-ZIP's unzip on two archives, alternating the two
+programs in the same run, and prints for each archive the ratio of the medians and the peak memory (maximum
+resident set) of each program. The mixed archive holds 2000 small files and one 50 MiB file; the one-folder
+archive 16000 stored files in a single folder, where a cost per entry that grows with the folder's size shows.
 
 usage: run_unzip_bench.py UNZIP_EXTRACT [ROUNDS]
 """
@@ -16,7 +17,10 @@ import time
 import zipfile
 
 
-def build_archive(path):
+ONE_FOLDER_ENTRIES = 16000
+
+
+def build_mixed_archive(path):
     rng = random.Random(5)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for i in range(2000):
@@ -28,6 +32,19 @@ def build_archive(path):
             for n in range(50):
                 w.write(rng.randbytes(block // 2))
                 w.write(bytes([n]) * (block // 2))
+
+
+def build_one_folder_archive(path):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
+        for i in range(ONE_FOLDER_ENTRIES):
+            z.writestr(f"Download/Entry{i:05d}.dat", f"entry {i}\n")
+
+
+# Name, builder, goal for the ratio UnzipToFolder / unzip.
+ARCHIVES = [
+    ("mixed: 2000 small files + one 50 MiB file", build_mixed_archive, 0.50),
+    (f"one folder: {ONE_FOLDER_ENTRIES} stored files", build_one_folder_archive, 1.10),
+]
 
 
 def run(command, report):
@@ -49,31 +66,32 @@ def main():
         sys.exit("Info-ZIP unzip and GNU time are needed")
     work = tempfile.mkdtemp(prefix="fwtool-unzip-bench-")
     try:
-        archive = os.path.join(work, "bench.zip")
-        build_archive(archive)
-        results = {"UnzipToFolder": [], "Info-ZIP unzip": []}
-        peaks = {name: 0 for name in results}
-        for r in range(rounds):
-            # Alternating order so that neither side always meets a warmer cache.
-            order = list(results) if r % 2 == 0 else list(reversed(results))
-            for name in order:
-                dest = os.path.join(work, "out")
-                shutil.rmtree(dest, ignore_errors=True)
-                os.mkdir(dest)
-                if name == "UnzipToFolder":
-                    command = [ours_exe, archive, dest]
-                else:
-                    command = ["unzip", "-q", "-o", archive, "-d", dest]
-                elapsed, peak = run(command, os.path.join(work, "peak.txt"))
-                results[name].append(elapsed)
-                peaks[name] = max(peaks[name], peak)
-        print(f"archive: 2000 small files + one 50 MiB file, {os.path.getsize(archive) / 2**20:.1f} MiB, "
-              f"{rounds} rounds")
-        for name, times in results.items():
-            print(f"{name:15s} median {statistics.median(times) * 1000:8.1f} ms   "
-                  f"peak memory {peaks[name] / 1024:6.1f} MiB")
-        ratio = statistics.median(results["UnzipToFolder"]) / statistics.median(results["Info-ZIP unzip"])
-        print(f"ratio UnzipToFolder / unzip: {ratio:.2f} (goal <= 1.10)")
+        for title, build, goal in ARCHIVES:
+            archive = os.path.join(work, "bench.zip")
+            build(archive)
+            results = {"UnzipToFolder": [], "Info-ZIP unzip": []}
+            peaks = {name: 0 for name in results}
+            for r in range(rounds):
+                # Alternating order so that neither side always meets a warmer cache.
+                order = list(results) if r % 2 == 0 else list(reversed(results))
+                for name in order:
+                    dest = os.path.join(work, "out")
+                    shutil.rmtree(dest, ignore_errors=True)
+                    os.mkdir(dest)
+                    if name == "UnzipToFolder":
+                        command = [ours_exe, archive, dest]
+                    else:
+                        command = ["unzip", "-q", "-o", archive, "-d", dest]
+                    elapsed, peak = run(command, os.path.join(work, "peak.txt"))
+                    results[name].append(elapsed)
+                    peaks[name] = max(peaks[name], peak)
+            print(f"archive: {title}, {os.path.getsize(archive) / 2**20:.1f} MiB, {rounds} rounds")
+            for name, times in results.items():
+                print(f"  {name:15s} median {statistics.median(times) * 1000:8.1f} ms   "
+                      f"peak memory {peaks[name] / 1024:6.1f} MiB")
+            ratio = statistics.median(results["UnzipToFolder"]) / statistics.median(results["Info-ZIP unzip"])
+            print(f"  ratio UnzipToFolder / unzip: {ratio:.2f} (goal <= {goal:.2f})")
+            os.remove(archive)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

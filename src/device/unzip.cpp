@@ -3,12 +3,15 @@
 #include "device/unzip_wait.h"
 #include "device/zip_entry_info.h"
 #include "device/zip_entry_name.h"
+#include "device/zip_read_cache.h"
 #include "platform/directory_handle.h"
+#include "platform/existing_spellings.h"
 #include "platform/path_separator.h"
 
 #include <unzip.h>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,18 +24,30 @@ constexpr unsigned long kEncryptedFlag = 1;
 // Opens the folder of a relative path below the base, making what is missing, one component at a time through
 // descriptors: an existing link or file on the way ends the walk, and a folder swapped for a link meanwhile
 // is never walked through, so nothing outside the base can be reached. A component that matches an existing
-// entry without regard to case joins that entry under its existing spelling.
-platform::DirectoryHandle OpenFoldersBelow(const platform::DirectoryHandle& base,
-                                           const std::string& relative) {
+// entry without regard to case joins that entry under its existing spelling; `path` becomes the folder's path
+// in the spellings taken.
+platform::DirectoryHandle OpenFoldersBelow(const platform::DirectoryHandle& base, const std::string& relative,
+                                           platform::ExistingSpellings& spellings, std::string& path) {
     platform::DirectoryHandle folder = base.Duplicate();
+    path.clear();
     size_t start = 0;
     while (folder.IsOpen() && start < relative.size()) {
         size_t end = relative.find('/', start);
         if (end == std::string::npos)
             end = relative.size();
-        const std::string name = folder.ExistingSpelling(relative.substr(start, end - start));
+        std::string name = relative.substr(start, end - start);
         start = end + 1;
-        folder = folder.MakeBelow(name);
+        // A folder of that very name is the common case and needs no other look.
+        platform::DirectoryHandle below = folder.OpenBelow(name);
+        if (!below.IsOpen()) {
+            name = spellings.Of(folder, path, name).name;
+            below = folder.MakeBelow(name);
+        }
+        if (below.IsOpen()) {
+            spellings.Added(path, name);
+            path = platform::ExistingSpellings::Below(path, name);
+        }
+        folder = std::move(below);
     }
     return folder;
 }
@@ -51,7 +66,10 @@ platform::DirectoryHandle OpenBase(const std::string& base) {
 
 class ZipReader {
 public:
-    explicit ZipReader(const std::string& path) : m_zip(unzOpen64(path.c_str())) {}
+    explicit ZipReader(const std::string& path) {
+        zlib_filefunc64_def functions = CachedZipFileFunctions();
+        m_zip = unzOpen2_64(path.c_str(), &functions);
+    }
     ~ZipReader() {
         if (m_zip != nullptr)
             unzClose(m_zip);
@@ -61,7 +79,22 @@ public:
     unzFile get() const { return m_zip; }
 
 private:
-    unzFile m_zip;
+    unzFile m_zip = nullptr;
+};
+
+// What the entries share: the base folder, opened once, the spellings of the names below it, and the folder
+// the last file went into, since an archive's files come folder by folder.
+struct Destination {
+    std::string path;
+    platform::DirectoryHandle base;
+    platform::ExistingSpellings spellings;
+    std::string lastRelative; // as cleaned from the archive, before any spelling was taken
+    std::string lastPath;     // in the spellings taken
+    platform::DirectoryHandle lastFolder;
+    // The local-time conversion reads the zone's file each time; entries often share their time.
+    std::uint32_t lastDosDate = 0;
+    ZipEntryTimes lastTimes = TimesFromDosDate(0);
+    std::vector<char> buffer; // the pieces written, made once rather than for every file
 };
 
 // Closes the entry's data stream on every path; the result of a deliberate close tells whether the CRC held.
@@ -86,12 +119,12 @@ private:
 };
 
 bool ExtractFile(unzFile zip, const platform::DirectoryHandle& folder, const std::string& target,
-                 const ZipEntryAttributes& attributes, std::uint32_t dosDate, const UnzipWait& wait) {
+                 const ZipEntryAttributes& attributes, ZipEntryTimes times, const UnzipWait& wait,
+                 std::vector<char>& buffer) {
     EntryStream stream(zip);
     if (!stream.open())
         return false;
 
-    ZipEntryTimes times = TimesFromDosDate(dosDate);
     const int extraSize = unzGetLocalExtrafield(zip, nullptr, 0);
     if (extraSize > 0) {
         std::vector<unsigned char> extra(static_cast<size_t>(extraSize));
@@ -109,7 +142,7 @@ bool ExtractFile(unzFile zip, const platform::DirectoryHandle& folder, const std
     if (!created)
         return false;
 
-    std::vector<char> buffer(kWriteChunk);
+    buffer.resize(kWriteChunk);
     for (;;) {
         const int n = unzReadCurrentFile(zip, buffer.data(), kWriteChunk);
         if (n < 0)
@@ -127,7 +160,7 @@ bool ExtractFile(unzFile zip, const platform::DirectoryHandle& folder, const std
     return out.Commit(attributes.readOnly);
 }
 
-bool ExtractEntry(unzFile zip, const std::string& base, const UnzipHooks& hooks) {
+bool ExtractEntry(unzFile zip, Destination& d, const UnzipHooks& hooks) {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
@@ -144,27 +177,48 @@ bool ExtractEntry(unzFile zip, const std::string& base, const UnzipHooks& hooks)
         attributes.directory || (!stored.empty() && (stored.back() == '/' || stored.back() == '\\'));
     const std::string relative = CleanEntryName(stored);
 
-    const platform::DirectoryHandle top = OpenBase(base);
-    if (!top.IsOpen())
+    if (!d.base.IsOpen())
+        d.base = OpenBase(d.path);
+    if (!d.base.IsOpen())
         return false;
-    if (directory)
-        return OpenFoldersBelow(top, relative).IsOpen();
+    if (directory) {
+        std::string path;
+        return OpenFoldersBelow(d.base, relative, d.spellings, path).IsOpen();
+    }
 
     if ((info.flag & kEncryptedFlag) != 0 || relative.empty())
         return false;
     const size_t slash = relative.rfind('/');
-    const platform::DirectoryHandle folder =
-        slash == std::string::npos ? top.Duplicate() : OpenFoldersBelow(top, relative.substr(0, slash));
+    const std::string folderPart = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    if (!d.lastFolder.IsOpen() || folderPart != d.lastRelative) {
+        // The folder is held open from here on: if it is swapped for a link meanwhile, the later files of the
+        // same folder still go where the folder went, never through the link.
+        d.lastFolder = folderPart.empty() ? d.base.Duplicate()
+                                          : OpenFoldersBelow(d.base, folderPart, d.spellings, d.lastPath);
+        if (folderPart.empty())
+            d.lastPath.clear();
+        d.lastRelative = folderPart;
+    }
+    const platform::DirectoryHandle& folder = d.lastFolder;
     if (!folder.IsOpen())
         return false;
     // A file replaces one of the same name in other case, which keeps its spelling: the tool finds both the
     // same way, and two that differ only in case would leave it reading the old one.
-    const std::string target = folder.ExistingSpelling(relative.substr(slash + 1));
-    if (folder.KindOf(target) == platform::NodeKind::Directory)
+    const platform::ExistingSpellings::Spelling target =
+        d.spellings.Of(folder, d.lastPath, relative.substr(slash + 1));
+    if (target.kind == platform::NodeKind::Directory)
         return false;
     if (hooks.beforeWrite)
         hooks.beforeWrite(relative);
-    return ExtractFile(zip, folder, target, attributes, static_cast<std::uint32_t>(info.dosDate), hooks.wait);
+    const auto dosDate = static_cast<std::uint32_t>(info.dosDate);
+    if (dosDate != d.lastDosDate) {
+        d.lastDosDate = dosDate;
+        d.lastTimes = TimesFromDosDate(dosDate);
+    }
+    if (!ExtractFile(zip, folder, target.name, attributes, d.lastTimes, hooks.wait, d.buffer))
+        return false;
+    d.spellings.Added(d.lastPath, target.name);
+    return true;
 }
 
 } // namespace
@@ -186,9 +240,12 @@ bool UnzipToFolder(const std::string& archive, const std::string& folder, const 
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
         return false;
+    // Shared by all entries: listing a folder for every entry would cost the square of its size.
+    Destination destination;
+    destination.path = base;
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         const int moved = i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
-        if (moved != UNZ_OK || !ExtractEntry(zip, base, hooks))
+        if (moved != UNZ_OK || !ExtractEntry(zip, destination, hooks))
             return false;
     }
     return true;

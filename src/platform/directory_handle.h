@@ -36,9 +36,6 @@ public:
     NodeKind KindOf(const std::string& name) const;
     // The entries except "." and ".."; isDirectory only for a real folder. Empty when it cannot be read.
     std::vector<DirEntry> List() const;
-    // The spelling of an existing entry that equals `name` without regard to ASCII case: `name` when it
-    // exists as written, else the first such entry, else `name` itself.
-    std::string ExistingSpelling(const std::string& name) const;
     // Removes a file, a link (never its target) or an empty folder directly below, whatever its rights.
     bool Remove(const std::string& name) const;
     // Gives the owner full rights on the folder of that name (never through a link), so that it can be listed
@@ -57,8 +54,5 @@ private:
     explicit DirectoryHandle(std::unique_ptr<Native> native);
     std::unique_ptr<Native> m_native;
 };
-
-// The first entry whose name equals `name` without regard to ASCII case; nullptr when none does.
-const DirEntry* FindNoCase(const std::vector<DirEntry>& entries, const std::string& name);
 
 } // namespace platform

@@ -42,7 +42,7 @@ DirectoryHandle DirectoryHandle::OpenNoFinalLink(const std::string& path) {
 }
 
 DirectoryHandle DirectoryHandle::Duplicate() const {
-    return DirectoryHandle(Adopt(m_native ? fcntl(m_native->fd, F_DUPFD_CLOEXEC, 0) : -1));
+    return m_native ? DirectoryHandle(std::make_unique<Native>(m_native->owner)) : DirectoryHandle();
 }
 
 DirectoryHandle DirectoryHandle::OpenBelow(const std::string& name) const {

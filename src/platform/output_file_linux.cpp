@@ -57,11 +57,13 @@ bool OutputFile::Begin(DirectoryHandle folder, const std::string& target) {
     // O_EXCL: the name is new, never a link planted there. The counter and the time keep names of
     // threads and processes writing at once apart; a clash only costs another try.
     static std::atomic<unsigned> counter{0};
+    // Asked once, not for every file: a name that clashes all the same only costs another try.
+    static const int pid = static_cast<int>(getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto stamp =
             static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
         char name[64];
-        std::snprintf(name, sizeof name, ".fwtool-%d-%u-%llx", static_cast<int>(getpid()), counter++, stamp);
+        std::snprintf(name, sizeof name, ".fwtool-%d-%u-%llx", pid, counter++, stamp);
         const int fd = openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             m_native->fd = fd;

@@ -1,6 +1,6 @@
 #include "platform/path_case.h"
 
-#include "platform/directory_handle.h"
+#include "platform/case_folded_names.h"
 #include "platform/file_system.h"
 
 namespace platform {
@@ -26,9 +26,9 @@ std::string ResolvePathCase(const std::string& path) {
                                                                                  : resolved + "/" + component;
             if (matching && !PathExists(candidate)) {
                 matching = false;
-                const std::vector<DirEntry> entries = ListDirectory(dir);
-                if (const DirEntry* match = FindNoCase(entries, component)) {
-                    component = match->name;
+                const CaseFoldedNames names(ListDirectory(dir));
+                if (const std::string* match = names.Find(component)) {
+                    component = *match;
                     matching = true;
                 }
             }

@@ -2,6 +2,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/directory_handle.h"
+#include "platform/existing_spellings.h"
 #include "settings/file_utils.h"
 
 #include <vector>
@@ -25,18 +26,21 @@ struct PendingMove {
 
 // Names that match an existing entry without regard to case take that entry's place under its spelling: the
 // tool finds its files that way and would otherwise go on reading the old one. Version files wait in `last`.
-bool MergeBelow(const DirectoryHandle& source, const DirectoryHandle& destination,
-                std::vector<PendingMove>& last) {
+// `path` is the destination's place below the merge's destination, as `spellings` knows it.
+bool MergeBelow(const DirectoryHandle& source, const DirectoryHandle& destination, const std::string& path,
+                platform::ExistingSpellings& spellings, std::vector<PendingMove>& last) {
     for (const platform::DirEntry& entry : source.List()) {
-        const std::string target = destination.ExistingSpelling(entry.name);
-        const NodeKind there = destination.KindOf(target);
+        const auto [target, there] = spellings.Of(destination, path, entry.name);
         if (entry.isDirectory) {
             // A folder never replaces a file.
             if (there != NodeKind::Missing && there != NodeKind::Directory)
                 return false;
             const DirectoryHandle from = source.OpenBelow(entry.name);
             const DirectoryHandle to = destination.MakeBelow(target);
-            if (!from.IsOpen() || !to.IsOpen() || !MergeBelow(from, to, last))
+            if (!from.IsOpen() || !to.IsOpen())
+                return false;
+            spellings.Added(path, target);
+            if (!MergeBelow(from, to, platform::ExistingSpellings::Below(path, target), spellings, last))
                 return false;
             continue;
         }
@@ -49,6 +53,7 @@ bool MergeBelow(const DirectoryHandle& source, const DirectoryHandle& destinatio
         }
         if (!source.MoveTo(entry.name, destination, target))
             return false;
+        spellings.Added(path, target);
     }
     return true;
 }
@@ -65,7 +70,10 @@ bool MergeFolderInto(const std::string& source, const std::string& destination) 
     // The version files go last, so that a merge failing part-way never announces a version whose image
     // did not arrive.
     std::vector<PendingMove> last;
-    if (!MergeBelow(from, to, last))
+    // Shared by the whole merge: listing a folder for every file moved into it would cost the square of its
+    // size.
+    platform::ExistingSpellings spellings;
+    if (!MergeBelow(from, to, "", spellings, last))
         return false;
     for (const PendingMove& move : last) {
         if (move.to.KindOf(move.target) == NodeKind::Directory ||

@@ -2,6 +2,8 @@
 #include "device/unzip_wait.h"
 #include "device/zip_entry_name.h"
 
+#include "support/listing_counter.h"
+#include "support/turkish_locale.h"
 #include "zip_fixture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,6 +224,155 @@ TEST_F(Extraction, NamesInOtherCaseReplaceOrJoinTheExistingOnes) {
                                   {"Download/Sub/", ""},
                                   {"Download/Sub/x.txt", "x"},
                                   {"Download/Sub/Y.txt", "y"}}));
+}
+
+// Each case starts from `before` below the destination ("x/" a folder) and compares the destination's whole
+// tree after. Every name holds an "I" or "i", which a Turkish locale's case folding would not pair.
+struct CaseMatch {
+    const char* what;
+    Tree before;
+    std::vector<ZipEntrySpec> entries;
+    bool ok;
+    Tree after;
+};
+
+const ZipEntrySpec kFolder{.attr = 040755u << 16};
+
+ZipEntrySpec FolderEntry(const char* name) {
+    ZipEntrySpec entry = kFolder;
+    entry.name = name;
+    return entry;
+}
+
+const CaseMatch kCaseMatches[] = {
+    {"an entry in other case takes the existing file's place under its spelling",
+     {{"CONFIG.INI", "old"}},
+     {{.name = "config.ini", .data = "new"}},
+     true,
+     {{"CONFIG.INI", "new"}}},
+    {"two entries that differ only in case: the second finds the first one's spelling",
+     {},
+     {{.name = "Info.txt", .data = "1"}, {.name = "INFO.TXT", .data = "2"}},
+     true,
+     {{"Info.txt", "2"}}},
+    {"folders the archive makes are found in other case by later entries, at every level",
+     {},
+     {{.name = "Dir/a", .data = "a"},
+      {.name = "DIR/b", .data = "b"},
+      {.name = "dir/Inner/c", .data = "c"},
+      FolderEntry("DIR/INNER/"),
+      {.name = "diR/inneR/d", .data = "d"}},
+     true,
+     {{"Dir/", ""},
+      {"Dir/a", "a"},
+      {"Dir/b", "b"},
+      {"Dir/Inner/", ""},
+      {"Dir/Inner/c", "c"},
+      {"Dir/Inner/d", "d"}}},
+    {"an existing folder in other case is joined",
+     {{"Bin/", ""}, {"Bin/old", "o"}},
+     {{.name = "BIN/new", .data = "n"}},
+     true,
+     {{"Bin/", ""}, {"Bin/old", "o"}, {"Bin/new", "n"}}},
+    {"a file entry whose match in other case is a folder fails",
+     {{"Bin/", ""}, {"Bin/inside", "i"}},
+     {{.name = "BIN", .data = "x"}},
+     false,
+     {{"Bin/", ""}, {"Bin/inside", "i"}}},
+    {"a file entry below a name whose match in other case is a file fails",
+     {{"Bin", "file"}},
+     {{.name = "bin/x", .data = "x"}},
+     false,
+     {{"Bin", "file"}}},
+    {"a folder entry whose match in other case is a file fails",
+     {{"Bin", "file"}},
+     {FolderEntry("BIN/")},
+     false,
+     {{"Bin", "file"}}},
+    {"the name as written wins over the same name in other case",
+     {{"item", "lower"}, {"ITEM", "upper"}},
+     {{.name = "ITEM", .data = "new"}, {.name = "item", .data = "newer"}},
+     true,
+     {{"item", "newer"}, {"ITEM", "new"}}},
+    {"a file made by the archive is found in other case after a file written elsewhere",
+     {},
+     {{.name = "Info", .data = "1"}, {.name = "sub/x", .data = "x"}, {.name = "INFO", .data = "2"}},
+     true,
+     {{"Info", "2"}, {"sub/", ""}, {"sub/x", "x"}}},
+};
+
+void CheckCaseMatches(Extraction& t) {
+    for (const CaseMatch& c : kCaseMatches) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(t.dest);
+        fs::create_directories(t.dest);
+        for (const auto& [name, data] : c.before) {
+            if (name.back() == '/')
+                fs::create_directories(t.dest + "/" + name);
+            else
+                t.box.Write("a/b/dest/" + name, data);
+        }
+        ZipLayout layout;
+        layout.entries = c.entries;
+        EXPECT_EQ(t.Extract(layout), c.ok);
+        EXPECT_EQ(TreeOf(t.dest), c.after);
+    }
+}
+
+TEST_F(Extraction, NamesInOtherCaseCases) {
+    CheckCaseMatches(*this);
+}
+
+// The application sets the user's locale; under a Turkish one the C library pairs "I" with a dotless i.
+TEST_F(Extraction, NamesInOtherCaseCasesUnderATurkishLocale) {
+    TurkishLocale turkish;
+    FWTOOL_REQUIRE_TURKISH_LOCALE(turkish);
+    CheckCaseMatches(*this);
+}
+
+// Of several existing names that differ only in case, the first the folder lists takes every entry that
+// matches none exactly, for the whole extraction.
+TEST_F(Extraction, TheFirstListedOfSeveralSpellingsTakesEveryMatch) {
+    const std::vector<std::string> spellings = {"Info.txt", "INFO.TXT", "info.txt", "iNfO.TxT"};
+    for (const std::string& name : spellings)
+        box.Write("a/b/dest/" + name, name);
+    const std::string first = fs::directory_iterator(dest)->path().filename().string();
+    ZipLayout layout;
+    layout.entries = {
+        {.name = "INFO.txt", .data = "1"}, {.name = "other", .data = "o"}, {.name = "info.TXT", .data = "2"}};
+    ASSERT_TRUE(Extract(layout));
+    Tree expected{{"other", "o"}};
+    for (const std::string& name : spellings)
+        expected[name] = name == first ? "2" : name;
+    EXPECT_EQ(TreeOf(dest), expected) << "first listed: " << first;
+}
+
+// Matching names without regard to case must not list a folder for each entry written into it, which costs
+// the square of the folder's size: each folder is listed once at most, however many entries it takes.
+TEST_F(Extraction, EachFolderIsListedOnceHoweverManyEntriesItTakes) {
+    constexpr int kEntries = 300;
+    box.Write("a/b/dest/Many/Old.txt", "old");
+    ZipLayout layout;
+    for (int i = 0; i < kEntries; ++i)
+        layout.entries.push_back({.name = "many/f" + std::to_string(i), .data = std::to_string(i)});
+    layout.entries.push_back({.name = "MANY/OLD.TXT", .data = "new"});
+    layout.entries.push_back({.name = "top.txt", .data = "t"});
+    const std::string archive = BuildZip(archives, "t.zip", layout);
+
+    int many = 0;
+    int top = 0;
+    {
+        const ListingCounter listings;
+        ASSERT_TRUE(UnzipToFolder(archive, dest, kNoWait));
+        many = listings.Of(dest + "/Many");
+        top = listings.Of(dest);
+    }
+    EXPECT_EQ(many, 1) << "listings of the folder that took " << kEntries + 1 << " entries";
+    EXPECT_EQ(top, 1) << "listings of the destination";
+    const Tree tree = TreeOf(dest);
+    EXPECT_EQ(tree.size(), static_cast<size_t>(kEntries) + 3) << "Many/, its files, top.txt";
+    EXPECT_EQ(tree.at("Many/Old.txt"), "new");
+    EXPECT_EQ(tree.at("Many/f299"), "299");
 }
 
 TEST_F(Extraction, AttributesByHost) {

@@ -136,9 +136,9 @@ TEST(InstallHelper, RefusesWhatTheInstallationDoesNotTrustAndInstallsNothing) {
          },
          kHelperCannotRun},
     };
-    HelperRoot root;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        HelperRoot root;
         TempDir user;
         EXPECT_EQ(root.Run(c.arguments(user)), c.code);
         EXPECT_FALSE(root.ManagerRan());
@@ -451,7 +451,7 @@ TEST(ToolInstallThroughHelper, APackageSwappedMeanwhileIsNeverInstalled) {
              UpdateFixture::DefaultConfig(),
              "tool.deb",
              Nothing,
-             swap("by_other.deb"),
+             swap("old.deb"), // other bytes: another publisher's copy of the tool has the same
              {installing, W("Info_RestartFirmwareToolByHand", "2.0.0")},
              true,
              true},

@@ -30,6 +30,7 @@ struct RunOptions {
     int timeoutMs = -1;                  // negative: no limit
     const StopSignal* stop = nullptr;
     bool inheritInput = false; // the caller's standard input instead of an empty one (to ask for a password)
+    bool outputToErrors = false; // standard output goes to the caller's standard error (Linux only)
 };
 
 // Runs a program with these arguments (each one argument of its own: nothing is read by a shell) and waits

@@ -90,6 +90,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (options.captureOutput)
         posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
+    else if (options.outputToErrors)
+        posix_spawn_file_actions_adddup2(&actions, 2, 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     GiveChildDefaultSignals(attributes, 0);

@@ -1,4 +1,3 @@
-#include "update/update_config.h"
 #include "update/update_context.h"
 
 #include "platform/installer_open.h"
@@ -9,12 +8,14 @@
 // installer can replace it.
 
 UpdateSystemCalls DefaultUpdateSystemCalls() {
-    return {platform::HasInternetConnection, nullptr, [] { platform::ExitProcessNow(0); }};
+    UpdateSystemCalls calls;
+    calls.isConnected = platform::HasInternetConnection;
+    calls.endProcess = [] { platform::ExitProcessNow(0); };
+    return calls;
 }
 
 void CUpdateContext::InstallToolPackage() {
-    const UpdateConfig config = LoadUpdateConfig(m_strAppFolder);
-    const std::optional<ToolPackage> judged = ToolPackageStillInstallable(config);
+    const std::optional<ToolPackage> judged = ToolPackageStillInstallable(ToolPackageTrust());
     if (!judged)
         return;
     const ToolPackage& package = *judged;

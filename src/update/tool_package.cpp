@@ -89,7 +89,9 @@ VersionNumber DebianVersion(std::string text) {
     return ParseVersion(text);
 }
 
-std::optional<std::string> SignatureOf(const std::string& path) {
+} // namespace
+
+std::optional<std::string> ToolPackageSignature(const std::string& path) {
     const std::string wanted = NameOf(path) + ".p7s";
     const std::string folder = FolderOf(path);
     if (platform::IsRegularFile(folder + "/" + wanted))
@@ -99,8 +101,6 @@ std::optional<std::string> SignatureOf(const std::string& path) {
             return folder + "/" + entry.name;
     return std::nullopt;
 }
-
-} // namespace
 
 ToolPackage ExamineToolPackageFile(const std::string& path, const VersionNumber& running,
                                    const UpdateConfig& config, const platform::StopSignal* stop) {
@@ -115,7 +115,7 @@ ToolPackage ExamineToolPackageFile(const std::string& path, const VersionNumber&
     if (config.publisher.empty() || config.trustAnchorPath.empty())
         return judged(ToolPackageVerdict::NotConfigured);
     // Nothing the package says of itself counts before its signature does.
-    const std::optional<std::string> signature = SignatureOf(path);
+    const std::optional<std::string> signature = ToolPackageSignature(path);
     if (!signature)
         return judged(ToolPackageVerdict::Unsigned);
     if (!VerifyDetachedSignature(path, *signature, config.publisher, config.trustAnchorPath))

@@ -3,6 +3,7 @@
 #include "settings/version_info.h"
 #include "update/update_config.h"
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -41,3 +42,7 @@ ToolPackage ExamineToolPackage(const std::string& folder, const VersionNumber& r
 // (any case of the suffix).
 ToolPackage ExamineToolPackageFile(const std::string& path, const VersionNumber& running,
                                    const UpdateConfig& config, const platform::StopSignal* stop);
+
+// Linux: the detached signature beside a Debian package, `<path>.p7s` in any case of the suffix; nothing when
+// there is none.
+std::optional<std::string> ToolPackageSignature(const std::string& path);

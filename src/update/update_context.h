@@ -36,6 +36,14 @@ struct UpdateSystemCalls {
     std::function<void()> restartTool;
     // Ends the tool at once with exit code 0 once the system's installer has started. Windows only.
     std::function<void()> endProcess;
+    // The installation's own program folder, whose update settings name the publisher and trust anchor of
+    // tool packages (Linux: the package's read-only master, never the user's copy); empty: the program
+    // folder.
+    std::string installationFolder;
+    // Linux: the program that asks for an administrator (pkexec) and the installer helper it starts
+    // (install_helper.h) with the package's path.
+    std::string elevateProgram;
+    std::string installHelper;
 };
 UpdateSystemCalls DefaultUpdateSystemCalls();
 
@@ -108,6 +116,8 @@ private:
     void ShowStepProgress(UpdateProduct product, StepProgress progress);
     std::string InstallText(InstallOutcome outcome, const std::string& value) const;
     std::string ToolPackageText(const ToolPackage& package) const;
+    // The settings that decide which tool packages are trusted (UpdateSystemCalls::installationFolder).
+    UpdateConfig ToolPackageTrust() const;
     // The tool package judged once more right before the hand-over (it may have changed while the question
     // was open); says why and gives nothing when it may no longer be handed over, or a stop came.
     std::optional<ToolPackage> ToolPackageStillInstallable(const UpdateConfig& config);

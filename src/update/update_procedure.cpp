@@ -103,6 +103,11 @@ std::string CUpdateContext::ToolPackageText(const ToolPackage& package) const {
                      published ? m_strToolVersion : package.detail);
 }
 
+UpdateConfig CUpdateContext::ToolPackageTrust() const {
+    const std::string& folder = m_systemCalls.installationFolder;
+    return LoadUpdateConfig(folder.empty() ? m_strAppFolder : folder);
+}
+
 std::optional<ToolPackage> CUpdateContext::ToolPackageStillInstallable(const UpdateConfig& config) {
     ToolPackage package = ExamineToolPackageFile(m_toolPackage.path, m_toolVersion, config, &m_stopSignal);
     if (m_bStopRequested)
@@ -144,8 +149,7 @@ bool CUpdateContext::UpdateFirmwareTool(const std::string& downloadUrl, const st
         return false;
     if (m_bToolIsNewest == 0) {
         // Judged as this system installs tools: its summary line says why a package is not taken.
-        m_toolPackage = ExamineToolPackage(packagesFolder, m_toolVersion, LoadUpdateConfig(m_strAppFolder),
-                                           &m_stopSignal);
+        m_toolPackage = ExamineToolPackage(packagesFolder, m_toolVersion, ToolPackageTrust(), &m_stopSignal);
         m_strInstallerPath = m_toolPackage.path;
     }
     return true;

@@ -109,6 +109,10 @@ struct CliUpdate {
         cli::RunContext run{options, dir.path(), language, console, interrupts, texts, false, {}};
         run.adjust = [this](CSystemContext& c) {
             c.m_systemCalls.isConnected = [] { return true; };
+            // The program folder stands for the installation, and pkexec for a stand-in or nothing.
+            c.m_systemCalls.installationFolder = dir.path();
+            c.m_systemCalls.elevateProgram = elevate.empty() ? dir / "no-pkexec" : elevate;
+            helper = c.m_systemCalls.installHelper;
             c.m_nServiceConnectTimeoutSec = 2;
             c.m_nServiceIoTimeoutSec = 2;
             c.m_nDownloadStallMs = 1000;
@@ -137,6 +141,8 @@ struct CliUpdate {
     }
 
     TempDir dir;
+    std::string elevate; // the stand-in for pkexec
+    std::string helper;  // the helper it was to start
     LoopbackServer server;
     platform::InterruptWatch interrupts;
     std::string out;
@@ -229,7 +235,8 @@ TEST(CliUpdate, TheInstallerQuestionIsAnsweredByYesOrRefused) {
         TempDir bin;
         const std::string log = bin / "args.log";
         CliUpdate f(Site{{{465, "V1.3.0", 31}, {385, "V2.0.0", 41}}, {{31, *c.zip}, {41, kFirmwareZip}}},
-                    TrustingConfig(InstallerStandIn(bin, log, c.installerCode) + " {package}"));
+                    TrustingConfig());
+        f.elevate = InstallerStandIn(bin, log, c.installerCode);
         EXPECT_EQ(f.Run(c.line), c.exitCode) << f.out << f.err;
         EXPECT_EQ(f.Downloads(), std::vector<std::string>{"31"});
         EXPECT_NE(f.out.find(std::string("\"installer\":\"") + c.installer + "\""), std::string::npos)
@@ -244,7 +251,8 @@ TEST(CliUpdate, TheInstallerQuestionIsAnsweredByYesOrRefused) {
         const bool ran = std::string(c.installer) == "installed" || std::string(c.installer) == "failed";
         EXPECT_EQ(Exists(log), ran);
         if (ran) {
-            EXPECT_EQ(ReadFileBytes(log), f.dir / "Packages/firmware-update-tool.deb" + "\n");
+            EXPECT_EQ(ReadFileBytes(log),
+                      f.helper + "\n" + (f.dir / "Packages/firmware-update-tool.deb") + "\n");
         }
     }
 }

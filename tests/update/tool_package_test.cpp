@@ -1,5 +1,6 @@
 #include "update_fixture.h"
 
+#include "update/helper_exit.h"
 #include "update/package_signature.h"
 #include "update/tool_package.h"
 #include "update/update_config.h"
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -154,20 +156,12 @@ TEST(ToolPackage, TheFolderOffersItsFirstInstallablePackage) {
     }
 }
 
-TEST(ToolPackage, InstallCommandNamesThePackageAsOneArgument) {
-    const std::string path = "/tmp/a b/{package};rm -rf ~.deb";
-    EXPECT_EQ(InstallCommandFor({"pkexec", "apt-get", "install", "--yes", "{package}"}, path),
-              (std::vector<std::string>{"pkexec", "apt-get", "install", "--yes", path}));
-    EXPECT_EQ(InstallCommandFor({"installer", "--file={package}", "-v"}, path),
-              (std::vector<std::string>{"installer", "--file=" + path, "-v"}));
-    EXPECT_EQ(InstallCommandFor({"dpkg", "-i"}, path), (std::vector<std::string>{"dpkg", "-i", path}));
-    EXPECT_TRUE(InstallCommandFor({}, path).empty());
-}
-
-// The hand-over after the user said OK: the installer's own exit status decides.
+// The hand-over after the user said OK: pkexec (a stand-in) starts the installer helper, whose exit status
+// decides.
 struct HandOver {
-    explicit HandOver(const std::string& command) : f(TrustingConfig(command)) {
+    explicit HandOver(const std::string& elevate) : f(TrustingConfig()) {
         InstallTrustAnchor(f);
+        f.ctx.m_systemCalls.elevateProgram = elevate;
         f.ctx.m_toolVersion = {1, 5, 0};
         f.ctx.m_strToolVersion = "V2.0.0";
         f.dir.Write("Packages/tool.deb", ReadFileBytes(Signed("tool.deb")));
@@ -184,11 +178,11 @@ struct HandOver {
     UpdateFixture f;
 };
 
-TEST(ToolInstall, TheInstallersExitStatusDecidesWhetherTheToolRestarts) {
+TEST(ToolInstall, TheHelpersExitStatusDecidesWhetherTheToolRestarts) {
     struct Case {
         const char* name;
         int code;
-        bool standIn; // false: the command names no program that exists
+        bool standIn; // false: no pkexec where the tool looks for it
         std::function<void(HandOver&)> meanwhile;
         std::vector<std::string> statuses;
         bool ran;
@@ -200,14 +194,49 @@ TEST(ToolInstall, TheInstallersExitStatusDecidesWhetherTheToolRestarts) {
     const Case cases[] = {
         // The recording restart returns, as one that failed would: the user is then told to start again.
         {"installed", 0, true, {}, {installing, W("Info_RestartFirmwareToolByHand", "2.0.0")}, true, true},
-        {"installer fails",
-         100,
+        {"the package manager failed",
+         kHelperInstallFailed,
          true,
          {},
-         {installing, W("Info_InstallFirmwareToolFailed", "100")},
+         {installing, W("Info_InstallFirmwareToolFailed", std::to_string(kHelperInstallFailed))},
          true,
          false},
-        {"installer missing",
+        {"pkexec refused (no password)",
+         126,
+         true,
+         {},
+         {installing, W("Info_InstallFirmwareToolFailed", "126")},
+         true,
+         false},
+        {"the helper refused the signature",
+         HelperExitCode(ToolPackageVerdict::BadSignature),
+         true,
+         {},
+         {installing, W("Info_FirmwareToolBadSignature")},
+         true,
+         false},
+        {"the helper refused the version",
+         HelperExitCode(ToolPackageVerdict::NotNewer),
+         true,
+         {},
+         {installing, W("Info_FirmwareToolNotNewer", "2.0.0")},
+         true,
+         false},
+        {"the helper refused the program",
+         HelperExitCode(ToolPackageVerdict::OtherProgram),
+         true,
+         {},
+         {installing, W("Info_FirmwareToolOtherProgram")},
+         true,
+         false},
+        {"the installation's settings are not root's alone",
+         kHelperSettingsUnsafe,
+         true,
+         {},
+         {installing, W("Info_FirmwareToolInstallNotConfigured", "V2.0.0")},
+         true,
+         false},
+        {"pkexec missing",
          0,
          false,
          {},
@@ -232,8 +261,7 @@ TEST(ToolInstall, TheInstallersExitStatusDecidesWhetherTheToolRestarts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(log.c_str());
-        const std::string program = c.standIn ? InstallerStandIn(bin, log, c.code) : bin / "none";
-        HandOver h(program + " install {package}");
+        HandOver h(c.standIn ? InstallerStandIn(bin, log, c.code) : bin / "none");
         ASSERT_EQ(h.f.ctx.m_toolPackage.verdict, ToolPackageVerdict::Installable);
         if (c.meanwhile)
             c.meanwhile(h);
@@ -241,7 +269,8 @@ TEST(ToolInstall, TheInstallersExitStatusDecidesWhetherTheToolRestarts) {
         EXPECT_EQ(h.Statuses(), c.statuses);
         EXPECT_EQ(Exists(log), c.ran);
         if (c.ran) {
-            EXPECT_EQ(ReadFileBytes(log), "install\n" + (h.f.dir / "Packages/tool.deb") + "\n");
+            EXPECT_EQ(ReadFileBytes(log),
+                      h.f.ctx.m_systemCalls.installHelper + "\n" + (h.f.dir / "Packages/tool.deb") + "\n");
         }
         EXPECT_EQ(h.f.restarts, c.restarted ? 1 : 0);
         const auto popups = h.f.window.popups();
@@ -262,31 +291,30 @@ TEST(ToolInstall, TheInstallersExitStatusDecidesWhetherTheToolRestarts) {
     }
 }
 
-TEST(ToolInstall, WithoutAPlaceholderThePackageIsTheLastArgument) {
-    TempDir bin;
-    HandOver h(InstallerStandIn(bin, bin / "args.log", 0) + " --yes");
-    h.f.ctx.InstallToolPackage();
-    EXPECT_EQ(ReadFileBytes(bin / "args.log"), "--yes\n" + (h.f.dir / "Packages/tool.deb") + "\n");
-    EXPECT_EQ(h.f.restarts, 1);
-}
-
+// The installer (here pkexec's stand-in) cannot end before the test lets it, so a return proves that the stop
+// ended the wait, however slow the machine.
 TEST(ToolInstall, AStopLeavesTheInstallerRunningAndEndsTheWaitAtOnce) {
     TempDir bin;
-    HandOver h(InstallerStandIn(bin, bin / "args.log", 0, 20));
+    const std::string release = bin / "release";
+    HandOver h(InstallerStandIn(bin, bin / "args.log", 0, release));
     std::thread stopper([&] {
         while (!Exists(bin / "args.log"))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         h.f.ctx.RequestStop();
     });
-    const auto start = std::chrono::steady_clock::now();
     h.f.ctx.InstallToolPackage();
-    const auto took = std::chrono::steady_clock::now() - start;
     stopper.join();
-    EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_EQ(h.f.restarts, 0);
     EXPECT_TRUE(h.f.window.popups().empty());
     EXPECT_EQ(h.Statuses(), std::vector<std::string>{W("Info_InstallingFirmwareTool")});
+    EXPECT_FALSE(h.f.ctx.m_bToolInstalled);
+    EXPECT_FALSE(Exists(bin / "args.log.ended"));
+    // Left running, not ended: it goes on once it may.
+    std::ofstream(release) << "";
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Exists(bin / "args.log.ended") && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Exists(bin / "args.log.ended"));
 }
 
 } // namespace

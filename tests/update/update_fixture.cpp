@@ -20,6 +20,9 @@ UpdateFixture::UpdateFixture(const std::string& updateConfig) {
     ctx.m_systemCalls.isConnected = [this] { return connected; };
     ctx.m_systemCalls.restartTool = [this] { ++restarts; };
     ctx.m_systemCalls.endProcess = [this] { ++ends; };
+    // The settings in the program folder decide, and no real pkexec is ever started.
+    ctx.m_systemCalls.installationFolder = dir.path();
+    ctx.m_systemCalls.elevateProgram = dir / "no-pkexec";
 }
 
 std::string UpdateFixture::DefaultConfig() {

@@ -61,14 +61,15 @@ const TempDir& MadeByScript(const std::string& script);
 // signed by "Test Publisher" under "trusted.pem") and its variants; "arch" and "foreign" hold this machine's
 // architecture and another one.
 const TempDir& SignedPackages();
-// A program folder's update settings that trust that publisher, with an installer command of `command`.
-std::string TrustingConfig(const std::string& command = "");
+// A program folder's update settings that trust that publisher.
+std::string TrustingConfig();
 // Installs the trust anchor of SignedPackages() where TrustingConfig() names it.
 void InstallTrustAnchor(const UpdateFixture& f);
 
-// A stand-in for the system's package installer: records its arguments, one per line, in `log` and exits
-// with `code` (after `sleepSeconds`).
-std::string InstallerStandIn(const TempDir& dir, const std::string& log, int code, int sleepSeconds = 0);
+// A stand-in for an installer (or for pkexec with the helper): records its arguments, one per line, in `log`
+// and exits with `code`; with `release`, only once that file exists, and then leaves "<log>.ended".
+std::string InstallerStandIn(const TempDir& dir, const std::string& log, int code,
+                             const std::string& release = "");
 
 // A minimal 32-bit Windows executable.
 std::string MinimalPe();

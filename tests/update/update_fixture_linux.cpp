@@ -28,21 +28,24 @@ const TempDir& SignedPackages() {
     return MadeByScript("make_signed_packages.sh");
 }
 
-std::string TrustingConfig(const std::string& command) {
+std::string TrustingConfig() {
     return UpdateFixture::DefaultConfig() +
-           "[Installer]\npublisher=Test Publisher\ntrustAnchor=configs/publisher_root.pem\ncommand=" +
-           command + "\n";
+           "[Installer]\npublisher=Test Publisher\ntrustAnchor=configs/publisher_root.pem\n";
 }
 
 void InstallTrustAnchor(const UpdateFixture& f) {
     f.dir.Write("configs/publisher_root.pem", ReadFileBytes(SignedPackages() / "trusted.pem"));
 }
 
-std::string InstallerStandIn(const TempDir& dir, const std::string& log, int code, int sleepSeconds) {
+std::string InstallerStandIn(const TempDir& dir, const std::string& log, int code,
+                             const std::string& release) {
+    // Waits on while its log is there, so that a test's end ends it; "<log>.ended" tells that it went on.
+    const std::string wait = release.empty() ? ""
+                                             : "while [ ! -e '" + release + "' ] && [ -e '" + log +
+                                                   "' ]; do sleep 0.05; done\n: > '" + log + ".ended'\n";
     const std::string path =
         dir.Write("bin/installer", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log +
-                                       "'\nsleep " + std::to_string(sleepSeconds) + "\nexit " +
-                                       std::to_string(code) + "\n");
+                                       "'\n" + wait + "exit " + std::to_string(code) + "\n");
     ::chmod(path.c_str(), 0755);
     return path;
 }

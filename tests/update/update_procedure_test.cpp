@@ -281,8 +281,9 @@ TEST(UpdateProcedure, ALinuxPackageIsOfferedOnlyWhenItMayBeInstalled) {
         const Site site{{465}, {{465, "V2.0.0", 31}}, {{31, c.zip}}};
         LoopbackServer server([&](const HttpRequest& r, LoopbackPeer& p) { site(r, p); });
         TempDir bin;
-        UpdateFixture f(TrustingConfig(InstallerStandIn(bin, bin / "args.log", 0) + " {package}"));
+        UpdateFixture f(TrustingConfig());
         InstallTrustAnchor(f);
+        f.ctx.m_systemCalls.elevateProgram = InstallerStandIn(bin, bin / "args.log", 0);
         f.window.SetPopupAnswer(c.answer);
         f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
         f.ctx.m_strDownloadUrl = server.Url("/dl?versionDetailId=");
@@ -297,7 +298,9 @@ TEST(UpdateProcedure, ALinuxPackageIsOfferedOnlyWhenItMayBeInstalled) {
         }
         if (c.installed) {
             EXPECT_EQ(popups[2].strText, WithValue(W("Info_FirmwareToolInstalled"), "2.0.0"));
-            EXPECT_EQ(ReadFileBytes(bin / "args.log"), f.dir / "Packages/firmware-update-tool.deb" + "\n");
+            EXPECT_EQ(ReadFileBytes(bin / "args.log"), f.ctx.m_systemCalls.installHelper + "\n" +
+                                                           (f.dir / "Packages/firmware-update-tool.deb") +
+                                                           "\n");
         } else {
             EXPECT_FALSE(Exists(bin / "args.log"));
         }

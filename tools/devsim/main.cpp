@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         devsim::DeviceScript& script = devices.back().script;
-        if ((arg == "--help" || arg == "-h") && !testbed) {
+        if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "pty" && i == 1) {

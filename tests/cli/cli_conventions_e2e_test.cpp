@@ -211,4 +211,21 @@ TEST(CliConventions, UsageLanguageAndVersion) {
         << version.out;
 }
 
+// devsim's report stays out of the command's standard output, so that a document can be piped on as it is;
+// and devsim tells its options, the faults included.
+TEST(CliConventions, DevsimKeepsTheCommandsOutputItsOwn) {
+    TempDir dir;
+    const CliRun run = RunInTestbed(dir, "--device", "\"$CLI\" list --json");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(JsonField(dir, run.out, "len(d['interfaces'])"), "2")
+        << "the whole output is one document: " << run.out;
+    EXPECT_EQ(LinesWith(run.err, "ttyACM1 commands:").size(), 1u) << run.err;
+
+    const CliRun help = RunCli(dir, std::string("'") + FWTOOL_DEVSIM + "' --help");
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    for (const char* option :
+         {"--fault CMD:ACTION", "--wrong-status-at", "--pace", "--renumber-delay", "--decoys"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << " in " << help.out;
+}
+
 } // namespace

@@ -15,11 +15,24 @@ constexpr std::array kCommands = {
     CommandWord{"list", Command::List}, CommandWord{"program", Command::Program},
     CommandWord{"check", Command::Check}, CommandWord{"update", Command::Update}};
 
+// Short options as esptool, dfu-util and fwupdmgr users type them.
+struct ShortOption {
+    const char* letter;
+    const char* option;
+};
+constexpr std::array kShortOptions = {ShortOption{"-h", "--help"},    ShortOption{"-V", "--version"},
+                                      ShortOption{"-v", "--verbose"}, ShortOption{"-q", "--quiet"},
+                                      ShortOption{"-p", "--port"},    ShortOption{"-i", "--image"},
+                                      ShortOption{"-s", "--serial"}};
+
 // Which subcommands take an option; every one takes --help, --json and --lang.
 bool Applies(const std::string& option, Command command) {
     if (option == "--verbose")
         return command == Command::List;
-    if (option == "--port" || option == "--image" || option == "--all")
+    if (option == "--quiet")
+        return command == Command::List || command == Command::Program;
+    if (option == "--port" || option == "--image" || option == "--all" || option == "--serial" ||
+        option == "--no-progress")
         return command == Command::Program;
     if (option == "--yes" || option == "--firmware-only")
         return command == Command::Update;
@@ -27,12 +40,13 @@ bool Applies(const std::string& option, Command command) {
 }
 
 bool TakesValue(const std::string& option) {
-    return option == "--lang" || option == "--port" || option == "--image";
+    return option == "--lang" || option == "--port" || option == "--image" || option == "--serial";
 }
 
 bool Known(const std::string& option) {
-    static const std::array kOptions = {"--help", "--version", "--json", "--verbose", "--all",
-                                        "--yes",  "--lang",    "--port", "--image",   "--firmware-only"};
+    static const std::array kOptions = {"--help",  "--version",       "--json",       "--verbose", "--all",
+                                        "--yes",   "--lang",          "--port",       "--image",   "--serial",
+                                        "--quiet", "--firmware-only", "--no-progress"};
     return std::ranges::find(kOptions, option) != kOptions.end();
 }
 
@@ -70,8 +84,18 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
                 inlineValue = true;
             }
         }
-        if (arg == "-h")
-            arg = "--help";
+        if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+            // "-p PORT" and "-pPORT" alike; a flag's letter stands alone.
+            const auto found = std::ranges::find_if(
+                kShortOptions, [&](const ShortOption& s) { return arg.compare(0, 2, s.letter) == 0; });
+            if (found != kShortOptions.end() && (arg.size() == 2 || TakesValue(found->option))) {
+                if (arg.size() > 2) {
+                    value = arg.substr(2);
+                    inlineValue = true;
+                }
+                arg = found->option;
+            }
+        }
         if (!arg.starts_with("-")) {
             if (options.command != Command::None) {
                 Fail(options, Options::Problem::UnknownCommand, arg);
@@ -124,6 +148,12 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
             options.port = value;
         else if (arg == "--image")
             options.image = value;
+        else if (arg == "--serial")
+            options.serial = value;
+        else if (arg == "--quiet")
+            options.quiet = true;
+        else if (arg == "--no-progress")
+            options.noProgress = true;
     }
     // An option of another subcommand says the user meant something else than will be done.
     if (options.command != Command::None) {
@@ -134,6 +164,10 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     }
     if (options.all && !options.port.empty())
         Fail(options, Options::Problem::Conflict, "--port", "--all");
+    if (!options.serial.empty() && !options.port.empty())
+        Fail(options, Options::Problem::Conflict, "--serial", "--port");
+    if (!options.serial.empty() && options.all)
+        Fail(options, Options::Problem::Conflict, "--serial", "--all");
     return options;
 }
 

@@ -18,9 +18,12 @@ struct Options {
     bool all = false;
     bool yes = false;
     bool firmwareOnly = false;
+    bool quiet = false;      // no progress and no informational messages; errors and the result stay
+    bool noProgress = false; // no progress lines
     std::string lang;
     std::string port;
     std::string image;
+    std::string serial; // the USB serial number of the interface to program
 
     enum class Problem { None, UnknownCommand, UnknownOption, MissingValue, NotForCommand, Conflict };
     Problem problem = Problem::None;

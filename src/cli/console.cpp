@@ -7,8 +7,9 @@
 
 namespace cli {
 
-CConsole::CConsole(bool json)
-    : m_json(json), m_liveTerminal(platform::IsTerminal(platform::StdStream::Error)) {}
+CConsole::CConsole(bool json, bool quiet)
+    : m_json(json), m_quiet(quiet),
+      m_liveTerminal(!quiet && platform::IsTerminal(platform::StdStream::Error)) {}
 
 int CConsole::Columns() const {
     const int columns = platform::TerminalColumns(platform::StdStream::Error);
@@ -48,6 +49,11 @@ void CConsole::Message(const std::string& text) {
     DrawLive();
 }
 
+void CConsole::Info(const std::string& text) {
+    if (!m_quiet)
+        Message(text);
+}
+
 void CConsole::Error(const std::string& text) {
     std::lock_guard lock(m_mutex);
     EraseLive();
@@ -73,10 +79,9 @@ void CConsole::SetLive(std::vector<std::string> lines) {
     DrawLive();
 }
 
-void CConsole::KeepLive() {
+void CConsole::ClearLive() {
     std::lock_guard lock(m_mutex);
-    if (m_liveTerminal && !m_live.empty())
-        Write(true, "\n");
+    EraseLive();
     m_live.clear();
 }
 

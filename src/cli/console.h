@@ -12,9 +12,13 @@ namespace cli {
 // also holds live lines (one per job) that are redrawn in place, always below the messages.
 class CConsole {
 public:
-    explicit CConsole(bool json);
+    // `quiet`: informational messages and live lines are left out.
+    explicit CConsole(bool json, bool quiet = false);
 
+    // A line that tells the outcome: never left out.
     void Message(const std::string& text);
+    // A line that tells how the work goes: left out when quiet.
+    void Info(const std::string& text);
     void Error(const std::string& text);
     // What the command produced: the document or the tables, on standard output.
     void Result(const std::string& text);
@@ -24,8 +28,8 @@ public:
     int Columns() const;
     // Replaces the live lines.
     void SetLive(std::vector<std::string> lines);
-    // Leaves the last live lines on the screen as they are; later messages go below them.
-    void KeepLive();
+    // Takes the live lines off the screen, so that what follows is the last thing there.
+    void ClearLive();
 
 private:
     void Write(bool toError, const std::string& text);
@@ -34,6 +38,7 @@ private:
 
     std::mutex m_mutex;
     bool m_json;
+    bool m_quiet;
     bool m_liveTerminal;
     std::vector<std::string> m_live;
 };

@@ -17,8 +17,9 @@ inline constexpr int kExitSomeFailed = 8;       // program --all: not every inte
 inline constexpr int kExitUpdateAvailable = 10; // check: a newer tool or firmware is published
 inline constexpr int kExitService = 11;         // the update service could not be asked or answered an error
 inline constexpr int kExitUpdateFailed =
-    12;                                  // update: a download, an unpacking or the tool's installer failed
-inline constexpr int kExitStopped = 130; // Ctrl-C or SIGTERM ended the job
+    12;                                     // update: a download, an unpacking or the tool's installer failed
+inline constexpr int kExitStopped = 130;    // Ctrl-C ended the job
+inline constexpr int kExitTerminated = 143; // SIGTERM ended the job (128 + its number, as shells count)
 
 // How a programming job ended, for the exit code and the JSON document.
 struct ProgramResult {
@@ -26,6 +27,11 @@ struct ProgramResult {
     const char* name;
 };
 ProgramResult ProgramResultOf(programming::ProgramFailure failure);
+
+// The code of a run a stop ended: SIGTERM's or Ctrl-C's.
+inline int StoppedExitCode(bool terminated) {
+    return terminated ? kExitTerminated : kExitStopped;
+}
 
 // Key in the [Cli] section of the message naming why a port did not open; nullptr when there is nothing
 // to add to the job's own message.

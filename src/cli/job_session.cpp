@@ -11,6 +11,8 @@ namespace {
 
 // Live lines are redrawn this often; the counters are atomics, so a redraw costs a few microseconds.
 constexpr int kRedrawMs = 250;
+// Longer than a block's answer takes on a slow link, shorter than a person's patience.
+constexpr double kSilenceSeconds = 3.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -29,6 +31,14 @@ std::string CJobSession::LineOf(JobSlot& slot, int columns) const {
     if (slot.firstProgress != Clock::time_point{})
         state.seconds = std::chrono::duration<double>(Clock::now() - slot.firstProgress).count();
     state.timeLeftWord = m_timeLeftWord;
+    const Clock::time_point now = Clock::now();
+    if (slot.lastMove == Clock::time_point{} || state.done != slot.lastCount) {
+        slot.lastMove = now;
+        slot.lastCount = state.done;
+    }
+    if (!m_waitingWord.empty() &&
+        std::chrono::duration<double>(now - slot.lastMove).count() >= kSilenceSeconds)
+        state.waitingWord = m_waitingWord;
     return ProgressLine(slot.window->Label(), state, columns);
 }
 
@@ -54,7 +64,7 @@ void CJobSession::DrawProgress(std::vector<JobSlot*>& slots) {
         slot->lastPlainStep = step;
         const std::string line =
             std::to_string(step * 10) + "% (" + FormatBytes(done) + " / " + FormatBytes(total) + ")";
-        m_console.Message(slot->window->Label().empty() ? line : slot->window->Label() + ": " + line);
+        m_console.Info(slot->window->Label().empty() ? line : slot->window->Label() + ": " + line);
     }
 }
 
@@ -93,8 +103,11 @@ bool CJobSession::WaitAll(std::vector<JobSlot*>& slots, bool showProgress) {
             m_ended.Clear();
     }
     if (showProgress) {
-        DrawProgress(slots);
-        m_console.KeepLive();
+        // Plain lines tell the last tenth reached; live lines go, so that the outcome that follows is the
+        // last thing on the screen, not a bar that no longer moves.
+        if (!m_console.Live())
+            DrawProgress(slots);
+        m_console.ClearLive();
     }
     return !interrupted;
 }

@@ -16,6 +16,8 @@ class CJobSession {
 public:
     CJobSession(CConsole& console, platform::InterruptWatch& interrupts, std::string timeLeftWord);
 
+    // Shown on a live line in place of the rate while a job has counted nothing for a few seconds.
+    void SetWaitingWord(std::string word) { m_waitingWord = std::move(word); }
     // Raised by each job's end; given to every slot's window before its job starts.
     platform::StopSignal& EndSignal() { return m_ended; }
     // Until every started job has ended. False when an interrupt stopped them.
@@ -28,6 +30,7 @@ private:
     CConsole& m_console;
     platform::InterruptWatch& m_interrupts;
     std::string m_timeLeftWord;
+    std::string m_waitingWord;
     platform::StopSignal m_ended;
 };
 

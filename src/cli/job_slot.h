@@ -17,12 +17,16 @@ struct JobSlot {
     std::string port;       // the port it started on
     std::string instanceId; // the device it programs, as the system identifies it; empty: unknown
     std::string serial;
+    std::string product;
     bool started = false;
     std::chrono::steady_clock::time_point startTime{};
     std::chrono::steady_clock::time_point firstProgress{}; // first counted byte, for the rate
     std::chrono::steady_clock::time_point endTime{};
     bool ended = false;
     int lastPlainStep = -1; // the last tenth told in plain lines
+    // When the count last moved, for telling a silence apart from a slow transfer.
+    std::uint64_t lastCount = 0;
+    std::chrono::steady_clock::time_point lastMove{};
 
     double Seconds() const { return std::chrono::duration<double>(endTime - startTime).count(); }
     // Detaches the front-end, after the worker has ended.

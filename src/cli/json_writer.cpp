@@ -134,4 +134,8 @@ JsonWriter& JsonWriter::Null() {
     return *this;
 }
 
+JsonWriter& JsonWriter::StringOrNull(const std::string& value) {
+    return value.empty() ? Null() : String(value);
+}
+
 } // namespace cli

@@ -20,6 +20,8 @@ public:
     JsonWriter& Seconds(double value); // three decimals
     JsonWriter& Bool(bool value);
     JsonWriter& Null();
+    // A text, or null when it is empty: what is not known is null in every document, never "".
+    JsonWriter& StringOrNull(const std::string& value);
     // Key and value in one.
     template <typename T> JsonWriter& Field(const std::string& key, const T& value);
 

@@ -48,7 +48,19 @@ int RunList(const RunContext& run) {
     const CSettingsContext& t = run.texts;
     std::vector<platform::DeviceInfo> devices;
     if (!platform::ListPresentDevices(devices)) {
-        run.console.Error(CliText(t, "err_NoDeviceList"));
+        const std::string message = CliText(t, "err_NoDeviceList");
+        run.console.Error(message);
+        if (run.options.json)
+            run.console.Result(JsonWriter()
+                                   .BeginObject()
+                                   .Key("interfaces")
+                                   .BeginArray()
+                                   .EndArray()
+                                   .Field("result", std::string("device-list-unreadable"))
+                                   .Field("exitCode", kExitFailed)
+                                   .Field("message", message)
+                                   .EndObject()
+                                   .Text());
         return kExitFailed;
     }
     const InterfaceList list = ListInterfaces(devices);
@@ -59,27 +71,22 @@ int RunList(const RunContext& run) {
         json.BeginObject().Key("interfaces").BeginArray();
         for (const AttachedInterface& item : list.interfaces) {
             json.BeginObject();
-            json.Key("port");
-            if (item.port.empty())
-                json.Null();
-            else
-                json.String(item.port);
-            json.Field("vendorId", item.vendorId)
-                .Field("productId", item.productId)
-                .Field("serial", item.serial)
-                .Field("product", item.product)
-                .Field("driverBound", item.driverBound)
-                .EndObject();
+            json.Key("port").StringOrNull(item.port);
+            json.Key("vendorId").StringOrNull(item.vendorId);
+            json.Key("productId").StringOrNull(item.productId);
+            json.Key("serial").StringOrNull(item.serial);
+            json.Key("product").StringOrNull(item.product);
+            json.Field("driverBound", item.driverBound).EndObject();
         }
         json.EndArray();
         if (run.options.verbose) {
             json.Key("rejected").BeginArray();
-            for (const RejectedPort& port : list.rejected)
-                json.BeginObject()
-                    .Field("port", port.port)
-                    .Field("name", port.friendlyName)
-                    .Field("reason", std::string(ReasonName(port.why)))
-                    .EndObject();
+            for (const RejectedPort& port : list.rejected) {
+                json.BeginObject();
+                json.Key("port").StringOrNull(port.port);
+                json.Key("name").StringOrNull(port.friendlyName);
+                json.Field("reason", std::string(ReasonName(port.why))).EndObject();
+            }
             json.EndArray();
         }
         json.EndObject();
@@ -88,7 +95,7 @@ int RunList(const RunContext& run) {
     }
 
     if (list.interfaces.empty()) {
-        run.console.Message(CliText(t, "list_None"));
+        run.console.Result(CliText(t, "list_None") + "\n");
     } else {
         std::vector<std::vector<std::string>> rows = {{CliText(t, "col_Port"), CliText(t, "col_Ids"),
                                                        CliText(t, "col_Serial"), CliText(t, "col_Product"),

@@ -3,14 +3,15 @@
 #include "cli/cli_run.h"
 #include "cli/cli_text.h"
 #include "cli/exit_codes.h"
+#include "cli/json_writer.h"
+#include "cli/language_choice.h"
 #include "cli/text_table.h"
-#include "platform/ascii_case.h"
 #include "platform/command_line.h"
-#include "platform/file_system.h"
 #include "platform/interrupt_watch.h"
 #include "platform/terminal.h"
 #include "settings/app_paths.h"
 #include "settings/language.h"
+#include "settings/package_version.h"
 
 #include <string>
 #include <vector>
@@ -21,19 +22,19 @@ using namespace cli;
 
 constexpr const char* kProgram = "firmware-update-tool";
 
-// The code of a shipped language file, in its file's spelling; empty when none has that code.
-std::string ShippedLanguage(const std::string& folder, const std::string& code) {
-    const std::string langs = FixedPath(folder, "/langs");
-    for (const platform::DirEntry& entry : platform::ListDirectory(langs)) {
-        const std::string& name = entry.name;
-        if (entry.isDirectory || name.size() <= 9 || !platform::EqualNoCase(name.substr(0, 5), "lang_") ||
-            !platform::EqualNoCase(name.substr(name.size() - 4), ".ini"))
-            continue;
-        const std::string shipped = name.substr(5, name.size() - 9);
-        if (platform::EqualNoCase(shipped, code))
-            return shipped;
-    }
-    return {};
+// A run refused before any command began, as one document when a script asked for one.
+int RefuseUsage(CConsole& console, bool json, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        console.Error(line);
+    if (json)
+        console.Result(JsonWriter()
+                           .BeginObject()
+                           .Field("result", std::string("usage-error"))
+                           .Field("exitCode", kExitUsage)
+                           .Field("message", lines.front())
+                           .EndObject()
+                           .Text());
+    return kExitUsage;
 }
 
 struct HelpLine {
@@ -49,7 +50,7 @@ std::string Usage(const CSettingsContext& t, Command command) {
         return CliText(t, key) + "\n" + FormatTable(rows);
     };
     const std::vector<HelpLine> common = {
-        {"--json", "help_OptJson"}, {"--lang CODE", "help_OptLang"}, {"--help", "help_OptHelp"}};
+        {"--json", "help_OptJson"}, {"--lang CODE", "help_OptLang"}, {"-h, --help", "help_OptHelp"}};
     std::string text = CliText(t, "help_Usage") + " ";
     switch (command) {
     case Command::None:
@@ -60,21 +61,29 @@ std::string Usage(const CSettingsContext& t, Command command) {
                                           {"update", "help_Update"}});
         text += section("help_Options", {{"--json", "help_OptJson"},
                                          {"--lang CODE", "help_OptLang"},
-                                         {"--version", "help_OptVersion"},
-                                         {"--help", "help_OptHelp"}});
+                                         {"-V, --version", "help_OptVersion"},
+                                         {"-h, --help", "help_OptHelp"}});
         break;
     case Command::List:
-        text += std::string(kProgram) + " list [--verbose] [--json] [--lang CODE]\n" +
+        text += std::string(kProgram) + " list [-v|--verbose] [-q|--quiet] [--json] [--lang CODE]\n" +
                 CliText(t, "help_List") + "\n";
-        text += section("help_Options", {{"--verbose", "help_OptVerbose"}, common[0], common[1], common[2]});
+        text += section("help_Options", {{"-v, --verbose", "help_OptVerbose"},
+                                         {"-q, --quiet", "help_OptQuiet"},
+                                         common[0],
+                                         common[1],
+                                         common[2]});
         break;
     case Command::Program:
         text += std::string(kProgram) +
-                " program [--port PORT | --all] [--image FILE] [--json] [--lang CODE]\n" +
+                " program [-p PORT | -s SERIAL | --all] [-i FILE] [-q|--quiet] [--no-progress] [--json] "
+                "[--lang CODE]\n" +
                 CliText(t, "help_Program") + "\n";
-        text += section("help_Options", {{"--port PORT", "help_OptPort"},
+        text += section("help_Options", {{"-p, --port PORT", "help_OptPort"},
+                                         {"-s, --serial SERIAL", "help_OptSerial"},
                                          {"--all", "help_OptAll"},
-                                         {"--image FILE", "help_OptImage"},
+                                         {"-i, --image FILE", "help_OptImage"},
+                                         {"-q, --quiet", "help_OptQuiet"},
+                                         {"--no-progress", "help_OptNoProgress"},
                                          common[0],
                                          common[1],
                                          common[2]});
@@ -121,7 +130,7 @@ int main(int argc, char** argv) {
     platform::InterruptWatch interrupts;
     platform::UseUtf8Output();
     const Options options = ParseOptions(platform::CommandLineArguments(argc, argv));
-    CConsole console(options.json);
+    CConsole console(options.json, options.quiet);
 
     CSettingsContext texts;
     texts.m_strAppFolder = GetProgramFolder();
@@ -129,24 +138,28 @@ int main(int argc, char** argv) {
     if (texts.m_strLanguage.empty())
         texts.m_strLanguage = "en";
     std::string unknownLanguage;
+    std::vector<std::string> shipped;
     if (!options.lang.empty()) {
-        const std::string shipped = ShippedLanguage(texts.m_strAppFolder, options.lang);
-        if (shipped.empty())
+        shipped = ShippedLanguages(texts.m_strAppFolder);
+        const std::string code = ShippedLanguage(shipped, options.lang);
+        if (code.empty())
             unknownLanguage = options.lang;
         else
-            texts.m_strLanguage = shipped;
+            texts.m_strLanguage = code;
     }
 
-    if (options.problem != Options::Problem::None || !unknownLanguage.empty()) {
-        console.Error(options.problem != Options::Problem::None
-                          ? ProblemText(texts, options)
-                          : CliText(texts, "err_UnknownLanguage", {unknownLanguage}));
-        console.Error(CliText(texts, "err_SeeHelp", {std::string(kProgram) + " --help"}));
-        return kExitUsage;
-    }
+    const std::string seeHelp = CliText(texts, "err_SeeHelp", {std::string(kProgram) + " --help"});
+    if (options.problem != Options::Problem::None)
+        return RefuseUsage(console, options.json, {ProblemText(texts, options), seeHelp});
+    if (!unknownLanguage.empty())
+        return RefuseUsage(console, options.json,
+                           {CliText(texts, "err_UnknownLanguage", {unknownLanguage}) + " " +
+                                CliText(texts, "err_KnownLanguages", {JoinedCodes(shipped)}),
+                            seeHelp});
     if (options.version) {
         texts.LoadVersionInfo();
-        console.Result(std::string(kProgram) + " " + texts.m_strToolVersion + "\n");
+        console.Result(std::string(kProgram) + " " + texts.m_strToolVersion + " (" +
+                       CliText(texts, "version_Package", {PackageVersion()}) + ")\n");
         return kExitOk;
     }
     if (options.help || options.command == Command::None) {
@@ -155,24 +168,29 @@ int main(int argc, char** argv) {
             console.Result(usage);
             return kExitOk;
         }
-        console.Error(usage);
-        return kExitUsage;
+        return RefuseUsage(console, options.json, {usage});
     }
 
     RunContext run{options, texts.m_strAppFolder, texts.m_strLanguage, console, interrupts, texts, false, {}};
     run.canAsk =
         platform::IsTerminal(platform::StdStream::Input) && platform::IsTerminal(platform::StdStream::Error);
+    int code = kExitUsage;
     switch (options.command) {
     case Command::List:
-        return RunList(run);
+        code = RunList(run);
+        break;
     case Command::Program:
-        return RunProgram(run);
+        code = RunProgram(run);
+        break;
     case Command::Check:
-        return RunCheck(run);
+        code = RunCheck(run);
+        break;
     case Command::Update:
-        return RunUpdate(run);
+        code = RunUpdate(run);
+        break;
     case Command::None:
         break;
     }
-    return kExitUsage;
+    // A stop SIGTERM asked for ends with SIGTERM's code, whichever command it stopped.
+    return code == kExitStopped ? StoppedExitCode(interrupts.Terminated()) : code;
 }

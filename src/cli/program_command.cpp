@@ -3,9 +3,11 @@
 #include "cli/exit_codes.h"
 #include "cli/job_session.h"
 #include "cli/json_writer.h"
+#include "cli/program_report.h"
 #include "cli/progress_line.h"
 #include "cli/text_table.h"
 #include "device/interface_list.h"
+#include "platform/ascii_case.h"
 #include "platform/device_list.h"
 
 #include <filesystem>
@@ -26,6 +28,22 @@ AttachedInterface InterfaceOnPort(const std::string& port) {
     return {};
 }
 
+// Discovery as the programming button runs it, the driver binding included; then every port it accepts.
+std::vector<AttachedInterface> AttachedWithPorts(const RunContext& run) {
+    std::vector<AttachedInterface> targets;
+    CSystemContext probe;
+    PrepareContext(probe, run);
+    probe.FindOrInstall();
+    std::vector<platform::DeviceInfo> devices;
+    if (platform::ListPresentDevices(devices)) {
+        for (AttachedInterface& item : ListInterfaces(devices).interfaces) {
+            if (!item.port.empty())
+                targets.push_back(std::move(item));
+        }
+    }
+    return targets;
+}
+
 // Discovery's answer is the one port the job was given.
 void PinPort(CSystemContext& context, const std::string& port) {
     context.m_hooks.discoverDevice = [port](CSystemContext& c) {
@@ -34,6 +52,15 @@ void PinPort(CSystemContext& context, const std::string& port) {
         return 1;
     };
     context.m_hooks.installDriver = [](CSystemContext&) { return 0; };
+}
+
+// The job programs this interface and follows it by its identity across the mode switch.
+void PinInterface(JobSlot& slot, const AttachedInterface& target) {
+    slot.instanceId = target.instanceId;
+    slot.serial = target.serial;
+    slot.product = target.product;
+    PinPort(*slot.context, target.port);
+    slot.context->m_strDeviceId = target.instanceId;
 }
 
 // A file name's worth of a port: its last component.
@@ -51,12 +78,13 @@ std::unique_ptr<JobSlot> MakeSlot(const RunContext& run, CJobSession& session, c
             std::filesystem::absolute(run.options.image).lexically_normal().string();
     slot->window =
         std::make_unique<CTerminalWindow>(run.console, *slot->context, label, CTerminalWindow::Answering{});
+    slot->window->HoldMessages();
     slot->window->SetEndSignal(&session.EndSignal());
     slot->context->AttachWindow(slot->window.get());
     return slot;
 }
 
-// Starts the job as the programming button does; false when no port was found (the user has been told).
+// Starts the job as the programming button does; false when no port was found.
 bool Start(JobSlot& slot) {
     slot.startTime = std::chrono::steady_clock::now();
     if (!slot.context->RequestProgramming())
@@ -67,6 +95,7 @@ bool Start(JobSlot& slot) {
         const AttachedInterface item = InterfaceOnPort(slot.port);
         slot.instanceId = item.instanceId;
         slot.serial = item.serial;
+        slot.product = item.product;
     }
     return true;
 }
@@ -77,34 +106,98 @@ ProgramResult ResultOf(const JobSlot& slot) {
     return ProgramResultOf(slot.context->m_lastFailure);
 }
 
-// The cause of a port that did not open, in the user's words, when the job's own message does not say it.
-void TellPortProblem(const RunContext& run, const JobSlot& slot) {
+// Why a port did not open, in the user's words, when the job's own message does not say it; empty otherwise.
+std::string PortCause(const RunContext& run, const JobSlot& slot) {
     if (slot.context->m_lastFailure != programming::ProgramFailure::PortNotOpened)
-        return;
-    std::string text;
+        return {};
     if (slot.context->m_bDeviceMissing)
-        text = CliText(run.texts, "err_DeviceGone", {slot.serial.empty() ? slot.port : slot.serial});
-    else if (const char* key = PortProblemKey(slot.context->m_comm.Port().OpenProblem()))
-        text = CliText(run.texts, key, {slot.context->GetComPort()});
-    if (!text.empty())
-        run.console.Error(slot.window->Label().empty() ? text : slot.window->Label() + ": " + text);
+        return CliText(run.texts, "err_DeviceGone", {slot.serial.empty() ? slot.port : slot.serial});
+    if (const char* key = PortProblemKey(slot.context->m_comm.Port().OpenProblem()))
+        return CliText(run.texts, key, {slot.context->GetComPort()});
+    return {};
 }
 
-void WriteSlot(JsonWriter& json, const JobSlot& slot) {
-    const ProgramResult result = ResultOf(slot);
+// How a job ended, with the cause beside the job's message.
+ProgramReport ReportOf(const RunContext& run, const JobSlot& slot) {
     const CSystemContext& c = *slot.context;
-    json.BeginObject()
-        .Field("port", slot.port)
-        .Field("serial", slot.serial)
-        .Field("image", c.ImageFilePath())
-        .Field("imageBytes", c.m_nImageSize.load())
-        .Field("bytesSent", static_cast<std::uint32_t>(c.m_nProgressCount.load()))
-        .Field("result", std::string(result.name))
-        .Field("exitCode", result.exitCode)
-        .Field("message", slot.window->LastMessage())
-        .Key("seconds")
-        .Seconds(slot.started ? slot.Seconds() : 0.0)
-        .EndObject();
+    ProgramReport report;
+    report.port = slot.port;
+    report.serial = slot.serial;
+    report.image = c.ImageFilePath();
+    if (slot.started)
+        report.imageBytes = c.m_nImageSize.load();
+    report.bytesSent = static_cast<std::uint32_t>(c.m_nProgressCount.load());
+    report.result = ResultOf(slot);
+    report.seconds = slot.started ? slot.Seconds() : 0.0;
+    if (report.result.exitCode == kExitStopped) {
+        report.result.exitCode = StoppedExitCode(run.interrupts.Terminated());
+        report.message = CliText(run.texts, "err_Stopped");
+        return report;
+    }
+    report.message = slot.window->LastMessage();
+    const std::string cause = PortCause(run, slot);
+    if (!cause.empty())
+        report.message += (report.message.empty() ? "" : " ") + cause;
+    return report;
+}
+
+// A success on the result's stream, anything else on standard error; named after its device when several run.
+void Tell(const RunContext& run, const std::string& label, const ProgramReport& report) {
+    if (report.message.empty())
+        return;
+    const std::string text = label.empty() ? report.message : label + ": " + report.message;
+    if (report.result.exitCode == kExitOk)
+        run.console.Message(text);
+    else
+        run.console.Error(text);
+}
+
+// The image is judged before any device is looked for: a bad one is told at once, never as a missing device.
+bool ImageRefused(const RunContext& run, const JobSlot& slot, ProgramReport& report) {
+    const programming::ProgramFailure failure = slot.context->CheckImage();
+    const std::string path = slot.context->ImageFilePath();
+    report.image = path;
+    if (failure == programming::ProgramFailure::None) {
+        report.imageBytes = FileSize(path);
+        return false;
+    }
+    report.result = ProgramResultOf(failure);
+    report.message = ImageProblemText(run.texts, run.options.image.empty() ? path : run.options.image, path,
+                                      failure, report.imageBytes);
+    return true;
+}
+
+// Ends a run that stopped before any job started.
+int Refuse(const RunContext& run, const ProgramReport& report, bool all) {
+    run.console.Error(report.message);
+    if (run.options.json)
+        run.console.Result(all ? AllDocument({}, 0, report) : ProgramDocument(report));
+    return report.result.exitCode;
+}
+
+void NameDevice(const RunContext& run, const JobSlot& slot, const std::string& port) {
+    const std::string text = slot.serial.empty()
+                                 ? CliText(run.texts, "prog_DevicePort", {port})
+                                 : CliText(run.texts, "prog_Device", {port, slot.serial, slot.product});
+    run.console.Info(slot.window->Label().empty() ? text : slot.window->Label() + ": " + text);
+}
+
+// Without a choice among several interfaces nothing is programmed: the user is shown what there is to choose.
+int RefuseChoice(const RunContext& run, const std::vector<AttachedInterface>& targets, ProgramReport report) {
+    report.result = {kExitUsage, "device-not-chosen"};
+    report.message = CliText(run.texts, "err_ChooseDevice", {std::to_string(targets.size())});
+    std::vector<std::vector<std::string>> rows = {{CliText(run.texts, "col_Port"),
+                                                   CliText(run.texts, "col_Serial"),
+                                                   CliText(run.texts, "col_Product")}};
+    for (const AttachedInterface& item : targets)
+        rows.push_back({item.port, item.serial, item.product});
+    std::string table = FormatTable(rows);
+    if (!table.empty() && table.back() == '\n')
+        table.pop_back();
+    run.console.Error(report.message + "\n" + table);
+    if (run.options.json)
+        run.console.Result(ProgramDocument(report, &targets));
+    return kExitUsage;
 }
 
 } // namespace
@@ -120,54 +213,83 @@ void PrepareContext(CSystemContext& context, const RunContext& run) {
 int RunProgram(const RunContext& run) {
     if (run.options.all)
         return RunProgramAll(run);
-    CJobSession session(run.console, run.interrupts, CliText(run.texts, "prog_TimeLeft"));
+    const CSettingsContext& t = run.texts;
+    CJobSession session(run.console, run.interrupts, CliText(t, "prog_TimeLeft"));
+    session.SetWaitingWord(CliText(t, "prog_Waiting"));
     std::unique_ptr<JobSlot> slot = MakeSlot(run, session, "");
     CSystemContext& c = *slot->context;
-    if (!run.options.port.empty())
-        PinPort(c, run.options.port);
+    ProgramReport refusal;
+    if (ImageRefused(run, *slot, refusal))
+        return Refuse(run, refusal, false);
+
+    std::string port = run.options.port;
+    if (!port.empty()) {
+        PinPort(c, port);
+        const AttachedInterface item = InterfaceOnPort(port);
+        slot->instanceId = item.instanceId;
+        slot->serial = item.serial;
+        slot->product = item.product;
+    } else {
+        std::vector<AttachedInterface> targets = AttachedWithPorts(run);
+        if (!run.options.serial.empty()) {
+            std::erase_if(targets, [&](const AttachedInterface& item) {
+                return !platform::EqualNoCase(item.serial, run.options.serial);
+            });
+            if (targets.empty()) {
+                refusal.result = {kExitNoDevice, "no-device"};
+                refusal.message = CliText(t, "err_NoSerial", {run.options.serial});
+                return Refuse(run, refusal, false);
+            }
+            // Twins cannot be told apart once they re-enumerate; only their port can choose one.
+            if (targets.size() > 1) {
+                refusal.result = {kExitPort, "device-not-unique"};
+                refusal.serial = run.options.serial;
+                refusal.message = CliText(t, "err_SerialNotUnique", {run.options.serial});
+                return Refuse(run, refusal, false);
+            }
+        }
+        if (targets.empty()) {
+            refusal.result = {kExitNoDevice, "no-device"};
+            refusal.message = t.GetLangText("ProgramInfo", "Info_NoDevice");
+            return Refuse(run, refusal, false);
+        }
+        if (targets.size() > 1)
+            return RefuseChoice(run, targets, refusal);
+        PinInterface(*slot, targets.front());
+        port = targets.front().port;
+    }
+    NameDevice(run, *slot, port);
     // Made once the port opens: a run that reaches no device leaves no log.
     c.m_comm.CreateLogOnOpen({});
 
     Start(*slot);
     std::vector<JobSlot*> slots = {slot.get()};
     if (slot->started)
-        session.WaitAll(slots, true);
+        session.WaitAll(slots, !run.options.noProgress);
 
-    const ProgramResult result = ResultOf(*slot);
-    TellPortProblem(run, *slot);
-    if (result.exitCode == kExitStopped)
-        run.console.Error(CliText(run.texts, "err_Stopped"));
-    if (run.options.json) {
-        JsonWriter json;
-        WriteSlot(json, *slot);
-        run.console.Result(json.Text());
-    }
-    return result.exitCode;
+    const ProgramReport report = ReportOf(run, *slot);
+    Tell(run, "", report);
+    if (run.options.json)
+        run.console.Result(ProgramDocument(report));
+    return report.result.exitCode;
 }
 
 int RunProgramAll(const RunContext& run) {
     const CSettingsContext& t = run.texts;
     CJobSession session(run.console, run.interrupts, CliText(t, "prog_TimeLeft"));
-    // Discovery as the programming button runs it, the driver binding included; then every port it accepts.
-    std::vector<AttachedInterface> targets;
+    session.SetWaitingWord(CliText(t, "prog_Waiting"));
     {
-        CSystemContext probe;
-        PrepareContext(probe, run);
-        probe.FindOrInstall();
-        std::vector<platform::DeviceInfo> devices;
-        if (platform::ListPresentDevices(devices)) {
-            for (AttachedInterface& item : ListInterfaces(devices).interfaces) {
-                if (!item.port.empty())
-                    targets.push_back(std::move(item));
-            }
-        }
+        ProgramReport refusal;
+        const std::unique_ptr<JobSlot> probe = MakeSlot(run, session, "");
+        if (ImageRefused(run, *probe, refusal))
+            return Refuse(run, refusal, true);
     }
+    const std::vector<AttachedInterface> targets = AttachedWithPorts(run);
     if (targets.empty()) {
-        run.console.Error(t.GetLangText("ProgramInfo", "Info_NoDevice"));
-        if (run.options.json)
-            run.console.Result(
-                JsonWriter().BeginObject().Key("devices").BeginArray().EndArray().EndObject().Text());
-        return kExitNoDevice;
+        ProgramReport refusal;
+        refusal.result = {kExitNoDevice, "no-device"};
+        refusal.message = t.GetLangText("ProgramInfo", "Info_NoDevice");
+        return Refuse(run, refusal, true);
     }
 
     std::vector<std::unique_ptr<JobSlot>> owned;
@@ -175,10 +297,8 @@ int RunProgramAll(const RunContext& run) {
     for (const AttachedInterface& target : targets) {
         const std::string label = PortLabel(target.port);
         std::unique_ptr<JobSlot> slot = MakeSlot(run, session, label);
-        slot->instanceId = target.instanceId;
-        slot->serial = target.serial;
-        PinPort(*slot->context, target.port);
-        slot->context->m_strDeviceId = target.instanceId;
+        PinInterface(*slot, target);
+        NameDevice(run, *slot, target.port);
         // One log per device, named after the port, made once the port opens.
         slot->context->m_comm.CreateLogOnOpen(label);
         slots.push_back(slot.get());
@@ -186,32 +306,38 @@ int RunProgramAll(const RunContext& run) {
     }
     for (JobSlot* slot : slots)
         Start(*slot);
-    const bool completed = session.WaitAll(slots, true);
+    const bool completed = session.WaitAll(slots, !run.options.noProgress);
 
+    std::vector<ProgramReport> reports;
     int programmed = 0;
     for (JobSlot* slot : slots) {
-        TellPortProblem(run, *slot);
-        if (ResultOf(*slot).exitCode == kExitOk)
+        reports.push_back(ReportOf(run, *slot));
+        if (reports.back().result.exitCode == kExitOk)
             ++programmed;
+        // A stop is told once for all of them, below.
+        if (completed)
+            Tell(run, slot->window->Label(), reports.back());
     }
     const int total = static_cast<int>(slots.size());
+    ProgramReport whole;
+    whole.result = !completed ? ProgramResult{StoppedExitCode(run.interrupts.Terminated()), "stopped"}
+                   : programmed == total ? ProgramResult{kExitOk, "success"}
+                                         : ProgramResult{kExitSomeFailed, "some-failed"};
+    whole.message = !completed
+                        ? CliText(t, "err_Stopped")
+                        : CliText(t, "prog_Summary", {std::to_string(programmed), std::to_string(total)});
     if (!completed)
-        run.console.Error(CliText(t, "err_Stopped"));
+        run.console.Error(whole.message);
     if (run.options.json) {
-        JsonWriter json;
-        json.BeginObject().Key("devices").BeginArray();
-        for (const JobSlot* slot : slots)
-            WriteSlot(json, *slot);
-        json.EndArray().Field("programmed", programmed).Field("failed", total - programmed).EndObject();
-        run.console.Result(json.Text());
+        run.console.Result(AllDocument(reports, programmed, whole));
     } else {
         std::vector<std::vector<std::string>> rows = {{CliText(t, "col_Port"), CliText(t, "col_Serial"),
                                                        CliText(t, "col_Time"), CliText(t, "col_Result")}};
-        for (const JobSlot* slot : slots) {
-            std::string message = slot->window->LastMessage();
-            if (ResultOf(*slot).exitCode == kExitStopped)
-                message = CliText(t, "result_Stopped");
-            rows.push_back({slot->port, slot->serial, FormatDuration(slot->Seconds()), message});
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            const std::string message = reports[i].result.name == std::string("stopped")
+                                            ? CliText(t, "result_Stopped")
+                                            : reports[i].message;
+            rows.push_back({slots[i]->port, slots[i]->serial, FormatDuration(slots[i]->Seconds()), message});
         }
         std::string summary = "\n";
         summary += FormatTable(rows);
@@ -219,9 +345,7 @@ int RunProgramAll(const RunContext& run) {
         summary += '\n';
         run.console.Result(summary);
     }
-    if (!completed)
-        return kExitStopped;
-    return programmed == total ? kExitOk : kExitSomeFailed;
+    return whole.result.exitCode;
 }
 
 } // namespace cli

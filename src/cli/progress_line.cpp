@@ -52,7 +52,9 @@ std::string ProgressLine(const std::string& label, const ProgressState& state, i
     std::string figures = FormatBytes(state.done);
     if (state.total > 0)
         figures += " / " + FormatBytes(state.total);
-    if (state.seconds > 0.5 && state.done > 0) {
+    if (!state.waitingWord.empty()) {
+        figures += "  " + state.waitingWord;
+    } else if (state.seconds > 0.5 && state.done > 0) {
         const double rate = static_cast<double>(state.done) / state.seconds;
         figures += "  " + FormatBytes(static_cast<std::uint64_t>(rate)) + "/s";
         if (state.total > state.done && rate > 0) {

@@ -16,6 +16,7 @@ struct ProgressState {
     std::uint64_t total = 0;  // 0: not known yet
     double seconds = 0;       // since the first byte was counted
     std::string timeLeftWord; // the language's "%s left"
+    std::string waitingWord;  // when set: nothing moves, and this says why instead of rate and time left
 };
 
 // One line of at most `columns` characters (counted as code points): label, bar, bytes, rate, time left. The

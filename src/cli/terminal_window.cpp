@@ -81,7 +81,8 @@ void CTerminalWindow::ShowStatus(const std::string& text, bool popup) {
         if (!m_lastMessageLine.empty() && text == m_lastMessageLine)
             return;
     }
-    Say(text);
+    // How the work goes, not how it ended.
+    m_console.Info(m_label.empty() ? text : m_label + ": " + text);
 }
 
 int CTerminalWindow::PopupBox(const PopupBoxInfo& info) {
@@ -91,7 +92,8 @@ int CTerminalWindow::PopupBox(const PopupBoxInfo& info) {
             m_lastMessage = info.strText;
             m_lastMessageLine = OneLine(info.strText);
         }
-        Say(Lines(info.strText));
+        if (!m_holdMessages)
+            Say(Lines(info.strText));
         return 1;
     }
     m_answer = Ask(info);

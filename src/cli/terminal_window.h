@@ -30,6 +30,9 @@ public:
     void StartProgressTimer(int intervalMs) override { m_timerMs = intervalMs; }
     void JobEnded() override;
 
+    // A message box with OK only is kept (LastMessage) and not printed: the front-end tells the outcome once
+    // the job has ended, below everything else and on the stream it belongs to.
+    void HoldMessages() { m_holdMessages = true; }
     // Raised by every job's end; the waiting front-end clears it.
     void SetEndSignal(platform::StopSignal* signal) { m_pEnded = signal; }
     const std::string& Label() const { return m_label; }
@@ -52,6 +55,7 @@ private:
     std::string m_label;
     Answering m_answering;
     platform::StopSignal* m_pEnded = nullptr;
+    bool m_holdMessages = false;
     mutable std::mutex m_mutex;
     std::string m_lastMessage;
     std::string m_lastMessageLine; // the same on one line, as the update repeats its summary

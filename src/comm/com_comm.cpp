@@ -56,6 +56,9 @@ bool CComComm::Open(IDevicePorts& ports) {
         open = !name.empty() && m_com.Open(name) && m_com.SetState(settings) && ports.IsDevicesPort(name);
         if (!open && ports.GiveUp())
             break;
+        if (!open && !ports.RetryWhenMissing() &&
+            (name.empty() || m_com.OpenProblem() == platform::PortOpenProblem::Missing))
+            break;
         if (!open)
             ResetPort();
     }

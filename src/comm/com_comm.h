@@ -41,6 +41,9 @@ public:
     virtual bool IsDevicesPort(const std::string& port) = 0;
     // True when further attempts cannot help (the device can no longer be told apart).
     virtual bool GiveUp() const { return false; }
+    // Whether a port that does not exist is worth the reset and another attempt: a device on its way back
+    // from a mode switch is, a name that never was is not.
+    virtual bool RetryWhenMissing() const { return true; }
 };
 
 // The device's framed request/answer protocol over one port, with its sequence counter, the unlock exchange,
@@ -63,7 +66,8 @@ public:
     // A pause of the protocol that a stop cuts short.
     void Pause(std::uint32_t ms) { m_pClock->Sleep(ms, m_pStop); }
 
-    // Up to kOpenAttempts, each failure followed by the port reset; each attempt asks `ports` anew.
+    // Up to kOpenAttempts, each failure followed by the port reset; each attempt asks `ports` anew. A missing
+    // port ends the attempts at once when `ports` says retrying cannot bring it.
     bool Open(IDevicePorts& ports);
     // The same on a port that does not change.
     bool Open(const std::string& portName);

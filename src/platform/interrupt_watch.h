@@ -21,6 +21,10 @@ public:
     int Descriptor() const;
     // Takes the pending interrupts; true when there was one.
     bool Take();
+    // Whether one taken so far asked the process to end (SIGTERM) rather than interrupted it (Ctrl-C); a
+    // shell tells the two apart by the exit code, 143 and 130. On Windows, Ctrl-C and Ctrl-Break both
+    // interrupt: never true there.
+    bool Terminated() const;
 
 private:
     struct State;

@@ -11,6 +11,7 @@ struct InterruptWatch::State {
     sigset_t previous{};
     int fd = -1;
     struct sigaction previousPipe {};
+    bool terminated = false;
 };
 
 InterruptWatch::InterruptWatch() : m_state(std::make_unique<State>()) {
@@ -51,8 +52,10 @@ bool InterruptWatch::Take() {
     bool any = false;
     if (m_state->fd >= 0) {
         signalfd_siginfo info{};
-        while (read(m_state->fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        while (read(m_state->fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
             any = true;
+            m_state->terminated = m_state->terminated || info.ssi_signo == SIGTERM;
+        }
     } else {
         // After the descriptor is gone: drop what is pending, without waiting.
         const timespec none{};
@@ -60,10 +63,16 @@ bool InterruptWatch::Take() {
         sigemptyset(&signals);
         sigaddset(&signals, SIGINT);
         sigaddset(&signals, SIGTERM);
-        while (sigtimedwait(&signals, nullptr, &none) > 0)
+        for (int taken; (taken = sigtimedwait(&signals, nullptr, &none)) > 0;) {
             any = true;
+            m_state->terminated = m_state->terminated || taken == SIGTERM;
+        }
     }
     return any;
+}
+
+bool InterruptWatch::Terminated() const {
+    return m_state->terminated;
 }
 
 } // namespace platform

@@ -71,4 +71,8 @@ bool InterruptWatch::Take() {
     return any;
 }
 
+bool InterruptWatch::Terminated() const {
+    return false;
+}
+
 } // namespace platform

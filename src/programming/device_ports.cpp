@@ -64,6 +64,12 @@ std::string CJobDevicePorts::PortNow() {
 }
 
 bool CJobDevicePorts::IsDevicesPort(const std::string& port) {
+    const bool ours = IsDevicesPortNow(port);
+    m_device.reached = m_device.reached || ours;
+    return ours;
+}
+
+bool CJobDevicePorts::IsDevicesPortNow(const std::string& port) {
     // A port outside the system's list (one the user named that is none of ours) is taken as named, as long
     // as no identifier is to be checked.
     std::vector<platform::DeviceInfo> devices;

@@ -9,9 +9,10 @@
 
 // The device a programming job writes to, as the system identifies it.
 struct JobDevice {
-    std::string id;      // instance identifier; empty while unknown
-    bool opened = false; // its port has been opened once in this job
-    bool shared = false; // another interface carried the same identifier then
+    std::string id;       // instance identifier; empty while unknown
+    bool opened = false;  // its port has been opened once in this job
+    bool reached = false; // some port was taken as its port in this job, listed by the system or not
+    bool shared = false;  // another interface carried the same identifier then
 };
 
 // The port of the job's device at each attempt. The first open takes the port the job was given and learns
@@ -30,6 +31,8 @@ public:
     std::string PortNow() override;
     bool IsDevicesPort(const std::string& port) override;
     bool GiveUp() const override { return m_bNotUnique; }
+    // Only a device that was reached can be on its way back; before that a missing port stays missing.
+    bool RetryWhenMissing() const override { return m_device.reached; }
 
     // The device's identifier is not its own: it cannot be followed.
     bool NotUnique() const { return m_bNotUnique; }
@@ -37,6 +40,8 @@ public:
     bool DeviceMissing() const { return m_bMissing; }
 
 private:
+    bool IsDevicesPortNow(const std::string& port);
+
     JobDevice& m_device;
     std::function<std::string()> m_givenPort;
     std::string m_port; // the last one told to m_onPort

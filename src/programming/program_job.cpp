@@ -6,11 +6,32 @@
 
 using namespace programming;
 
+namespace {
+
+ProgramFailure ImageFailure(platform::BoundedRead read) {
+    switch (read) {
+    case platform::BoundedRead::Done:
+        return ProgramFailure::None;
+    case platform::BoundedRead::TooLarge:
+        return ProgramFailure::ImageTooLarge;
+    case platform::BoundedRead::Unreadable:
+        break;
+    }
+    return ProgramFailure::ImageUnreadable;
+}
+
+} // namespace
+
 std::string CProgrammingContext::ImageFilePath() const {
     if (!m_strImageFile.empty())
         return m_strImageFile;
     const std::string nested = FixedPath(m_strAppFolder, kNestedImageFile);
     return platform::PathExists(nested) ? nested : FixedPath(m_strAppFolder, kFlatImageFile);
+}
+
+ProgramFailure CProgrammingContext::CheckImage() const {
+    std::vector<std::uint8_t> bytes;
+    return ImageFailure(platform::ReadFileUpTo(ImageFilePath(), kMaxImageSize, bytes));
 }
 
 void CProgrammingContext::Show(const char* key) {
@@ -40,11 +61,10 @@ int CProgrammingContext::ProgramThread() {
 
     // Read once and kept: the blocks and the digest are made of exactly the bytes that were measured, even
     // when the file grows or is replaced meanwhile.
-    const platform::BoundedRead read = platform::ReadFileUpTo(ImageFilePath(), kMaxImageSize, m_image);
-    if (read != platform::BoundedRead::Done) {
-        return EndJob(kExitImage, read == platform::BoundedRead::TooLarge ? ProgramFailure::ImageTooLarge
-                                                                          : ProgramFailure::ImageUnreadable);
-    }
+    if (const ProgramFailure image =
+            ImageFailure(platform::ReadFileUpTo(ImageFilePath(), kMaxImageSize, m_image));
+        image != ProgramFailure::None)
+        return EndJob(kExitImage, image);
     const auto size = static_cast<std::uint32_t>(m_image.size());
     m_nImageSize = size;
 

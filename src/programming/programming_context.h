@@ -46,6 +46,9 @@ public:
 
     // Location of the image file: m_strImageFile when set, else the program folder's.
     std::string ImageFilePath() const;
+    // Reads and judges the image as the job's first step does (None, ImageUnreadable or ImageTooLarge), for a
+    // front-end that refuses a bad image before it looks for a device. The job reads it again when it starts.
+    programming::ProgramFailure CheckImage() const;
 
     CComComm m_comm;
     std::vector<std::uint8_t> m_image;

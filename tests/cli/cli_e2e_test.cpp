@@ -76,12 +76,12 @@ TEST(CliProgram, WritesTheImageExactlyOnTheFoundAndOnAGivenPort) {
         SCOPED_TRACE(c.command);
         const CliRun run = RunInTestbed(dir, c.testbed, c.command);
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        const auto report = LinesWith(run.out, c.programmed);
+        const auto report = LinesWith(run.err, c.programmed);
         ASSERT_EQ(report.size(), 1u) << run.out;
         EXPECT_NE(report[0].find("10000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
             << report[0];
         if (c.untouched) {
-            EXPECT_TRUE(LinesWith(run.out, c.untouched).empty()) << run.out;
+            EXPECT_TRUE(LinesWith(run.err, c.untouched).empty()) << run.out;
         }
         EXPECT_EQ(LinesWith(run.out, "The firmware was updated successfully.").size(), 1u) << run.out;
     }
@@ -124,7 +124,13 @@ TEST(CliProgram, FailuresEndWithTheirOwnCodeAndMessage) {
         EXPECT_EQ(JsonField(dir, document, "d['result'], d['exitCode']"),
                   "('" + std::string(c.result) + "', " + std::to_string(c.code) + ")")
             << document;
+        // The message told is the document's too, never an empty text.
+        EXPECT_NE(JsonField(dir, document, "d['message']").find(c.message), std::string::npos) << document;
     }
+    // What is not known is null, the same everywhere.
+    const CliRun none = RunInTestbed(dir, "--no-interface", "\"$CLI\" program --image image.bin --json");
+    EXPECT_EQ(JsonField(dir, none.out, "d['port'], d['serial'], d['imageBytes']"), "(None, None, 5000)")
+        << none.out;
 }
 
 } // namespace
@@ -132,15 +138,20 @@ TEST(CliProgram, FailuresEndWithTheirOwnCodeAndMessage) {
 namespace {
 
 // Ctrl-C or SIGTERM in the middle of a transfer: the job stops the way the window's Exit stops it, the tool
-// ends within a second with its own code, and the port is free again for the next run, whose image the
-// device then takes from the start. (The device still answers the block it was sent; the next run starts
-// once that late answer is in, as the protocol has no way to tell it from the answer to its first request.)
+// ends within a second with the signal's own code (130 for Ctrl-C, 143 for SIGTERM, as shells count them),
+// says so in its document too, and the port is free again for the next run, whose image the device then takes
+// from the start. (The device still answers the block it was sent; the next run starts once that late answer
+// is in, as the protocol has no way to tell it from the answer to its first request.)
 TEST(CliProgram, AnInterruptStopsTheTransferWithinASecondAndFreesThePort) {
     TempDir dir;
     dir.Write(kImage, ImageBytes(100 * 1024, 11));
     const std::string next = ImageBytes(1000, 12);
     dir.Write("next.bin", next);
-    for (const char* signal : {"INT", "TERM"}) {
+    const struct {
+        const char* signal;
+        int code;
+    } cases[] = {{"INT", 130}, {"TERM", 143}};
+    for (const auto& [signal, expected] : cases) {
         SCOPED_TRACE(signal);
         const CliRun run = RunInTestbed(
             dir, "--pace 115200",
@@ -156,14 +167,16 @@ TEST(CliProgram, AnInterruptStopsTheTransferWithinASecondAndFreesThePort) {
         int code = -1;
         int ms = -1;
         ASSERT_EQ(std::sscanf(stop[0].c_str(), "exit %d after %d ms", &code, &ms), 2) << stop[0];
-        EXPECT_EQ(code, 130);
+        EXPECT_EQ(code, expected);
         EXPECT_LT(ms, 1000);
         EXPECT_NE(ReadFileBytes(dir / "stopped.err").find("Stopped. The port is closed"), std::string::npos);
         const std::string document = ReadFileBytes(dir / "stopped.json");
-        EXPECT_EQ(JsonField(dir, document, "d['result'], 0 < d['bytesSent'] < d['imageBytes']"),
-                  "('stopped', True)")
+        EXPECT_EQ(JsonField(dir, document,
+                            "d['result'], d['exitCode'], 0 < d['bytesSent'] < d['imageBytes'], d['message']"),
+                  "('stopped', " + std::to_string(expected) +
+                      ", True, 'Stopped. The port is closed; the device stays as the job left it.')")
             << document;
-        const auto report = LinesWith(run.out, "image: DOWNLOAD.BIN");
+        const auto report = LinesWith(run.err, "image: DOWNLOAD.BIN");
         ASSERT_EQ(report.size(), 1u) << run.out;
         EXPECT_NE(report[0].find("1000 bytes, " + Md5Of(next) + ", digest accepted"), std::string::npos)
             << report[0];
@@ -186,12 +199,12 @@ TEST(CliProgramAll, ProgramsEveryInterfaceAndSumsUp) {
     const CliRun json = RunInTestbed(dir, bench, "\"$CLI\" program --all --image image.bin --json");
     EXPECT_EQ(json.exitCode, 8) << json.out << json.err;
     for (const char* port : {"ttyACM0", "ttyACM2"}) {
-        const auto report = LinesWith(json.out, std::string(port) + " image: DOWNLOAD.BIN");
+        const auto report = LinesWith(json.err, std::string(port) + " image: DOWNLOAD.BIN");
         ASSERT_EQ(report.size(), 1u) << json.out;
         EXPECT_NE(report[0].find("20000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
             << report[0];
     }
-    EXPECT_TRUE(LinesWith(json.out, "ttyACM1 image:").empty()) << "the refusing device got no image";
+    EXPECT_TRUE(LinesWith(json.err, "ttyACM1 image:").empty()) << "the refusing device got no image";
     const std::string document = json.out.substr(0, json.out.find('\n') + 1);
     EXPECT_EQ(
         JsonField(dir, document,
@@ -204,8 +217,15 @@ TEST(CliProgramAll, ProgramsEveryInterfaceAndSumsUp) {
 
     const CliRun text = RunInTestbed(dir, bench, "\"$CLI\" program --all --image image.bin");
     EXPECT_EQ(text.exitCode, 8);
-    const auto failed = LinesWith(text.out, "/dev/ttyACM1 ");
+    // The summary's row (the device was named by its port above it too); the failure itself on standard
+    // error.
+    std::vector<std::string> failed;
+    for (const std::string& line : LinesWith(text.out, "/dev/ttyACM1 ")) {
+        if (line.starts_with("/dev/ttyACM1 "))
+            failed.push_back(line);
+    }
     ASSERT_EQ(failed.size(), 1u) << text.out;
+    EXPECT_EQ(LinesWith(text.err, "ttyACM1: The firmware update failed.").size(), 1u) << text.err;
     EXPECT_NE(failed[0].find("DEVSIM0002"), std::string::npos);
     EXPECT_NE(failed[0].find("The firmware update failed."), std::string::npos) << failed[0];
     EXPECT_EQ(LinesWith(text.out, "The firmware was updated successfully.").size(), 4u)
@@ -233,6 +253,14 @@ TEST(CliProgramAll, NoInterfaceWithAPortIsExitCodeThree) {
                                     "\"$CLI\" program --all --image image.bin");
     EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
     EXPECT_NE(run.err.find("No device found."), std::string::npos) << run.err;
+    // The document carries the run's counts and result like every other.
+    const CliRun json = RunInTestbed(dir, "--no-interface --unbound 1 --decoys 1",
+                                     "\"$CLI\" program --all --image image.bin --json");
+    EXPECT_EQ(json.exitCode, 3);
+    EXPECT_EQ(
+        JsonField(dir, json.out, "d['devices'], d['programmed'], d['failed'], d['result'], d['exitCode']"),
+        "([], 0, 0, 'no-device', 3)")
+        << json.out;
 }
 
 } // namespace
@@ -250,7 +278,7 @@ TEST(CliProgramAll, FollowsADeviceThatComesBackUnderAnotherPort) {
                                     "\"$CLI\" program --all --image image.bin");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     for (const char* port : {"ttyACM0", "ttyACM1"}) {
-        const auto report = LinesWith(run.out, std::string(port) + " image: DOWNLOAD.BIN");
+        const auto report = LinesWith(run.err, std::string(port) + " image: DOWNLOAD.BIN");
         ASSERT_EQ(report.size(), 1u) << run.out;
         EXPECT_NE(report[0].find("9000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
             << report[0];
@@ -272,7 +300,7 @@ TEST(CliProgramAll, EachJobFollowsItsOwnDeviceWhenAFastOneTakesASlowOnesOldPort)
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     for (const char* port : {"ttyACM0", "ttyACM1"}) {
         SCOPED_TRACE(port);
-        const auto commands = LinesWith(run.out, std::string(port) + " commands:");
+        const auto commands = LinesWith(run.err, std::string(port) + " commands:");
         ASSERT_EQ(commands.size(), 1u) << run.out;
         // One file header and one digest per device: none got the image twice.
         for (const char* once : {" 2402", " 2404"}) {
@@ -280,7 +308,7 @@ TEST(CliProgramAll, EachJobFollowsItsOwnDeviceWhenAFastOneTakesASlowOnesOldPort)
             EXPECT_NE(first, std::string::npos) << commands[0];
             EXPECT_EQ(first, commands[0].rfind(once)) << commands[0];
         }
-        const auto report = LinesWith(run.out, std::string(port) + " image: DOWNLOAD.BIN");
+        const auto report = LinesWith(run.err, std::string(port) + " image: DOWNLOAD.BIN");
         ASSERT_EQ(report.size(), 1u) << run.out;
         EXPECT_NE(report[0].find("9000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
             << report[0];
@@ -299,7 +327,7 @@ TEST(CliProgram, ADeviceThatComesBackSlowlyIsFound) {
     const CliRun run = RunInTestbed(dir, "--mode 01,01 --mode 00,00 --renumber-delay 2.5",
                                     "\"$CLI\" program --image image.bin");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    const auto report = LinesWith(run.out, "image: DOWNLOAD.BIN");
+    const auto report = LinesWith(run.err, "image: DOWNLOAD.BIN");
     ASSERT_EQ(report.size(), 1u) << run.out;
     EXPECT_NE(report[0].find("3000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
         << report[0];
@@ -315,7 +343,7 @@ TEST(CliProgramAll, TwinsWithOneSerialAreFollowedByNeither) {
                                     "--serial TWIN --mode 01,01 --mode 00,00 --renumber-delay 0.2",
                                     "\"$CLI\" program --all --image image.bin --json");
     EXPECT_EQ(run.exitCode, 8) << run.out << run.err;
-    EXPECT_TRUE(LinesWith(run.out, "image: DOWNLOAD.BIN").empty()) << run.out;
+    EXPECT_TRUE(LinesWith(run.err, "image: DOWNLOAD.BIN").empty()) << run.out;
     const std::string document = run.out.substr(0, run.out.find('\n') + 1);
     EXPECT_EQ(JsonField(dir, document, "[(x['serial'], x['result'], x['exitCode']) for x in d['devices']]"),
               "[('TWIN', 'device-not-unique', 5), ('TWIN', 'device-not-unique', 5)]")
@@ -348,7 +376,7 @@ TEST(CliProgram, AReaderThatGoesAwayDoesNotCutTheJobShort) {
         RunInTestbed(dir, "--pace 115200",
                      "{ \"$CLI\" program --image image.bin; echo \"cli exit $?\" >&2; } | head -c 1");
     EXPECT_NE(run.err.find("cli exit 0"), std::string::npos) << run.err;
-    const auto report = LinesWith(run.out, "image: DOWNLOAD.BIN");
+    const auto report = LinesWith(run.err, "image: DOWNLOAD.BIN");
     ASSERT_EQ(report.size(), 1u) << run.out;
     EXPECT_NE(report[0].find("30000 bytes, " + Md5Of(image) + ", digest accepted"), std::string::npos)
         << report[0];

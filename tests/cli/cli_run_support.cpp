@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,4 +98,63 @@ std::string JsonField(const TempDir& dir, const std::string& document, const std
     while (!value.empty() && value.back() == '\n')
         value.pop_back();
     return value;
+}
+
+std::string LastScreenLine(const std::string& bytes) {
+    std::vector<std::string> screen(1);
+    std::size_t row = 0;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            if (++row == screen.size())
+                screen.emplace_back();
+        } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < bytes.size() &&
+                   (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';'))
+                ++end;
+            if (end == bytes.size())
+                break;
+            const std::string number = bytes.substr(i + 2, end - i - 2);
+            const std::size_t count = number.empty() ? 1 : std::stoul(number);
+            if (bytes[end] == 'A') {
+                row = row >= count ? row - count : 0;
+            } else if (bytes[end] == 'J') {
+                screen[row].resize(std::min(screen[row].size(), column));
+                screen.resize(row + 1);
+            }
+            i = end;
+        } else {
+            std::string& line = screen[row];
+            if (line.size() < column)
+                line.resize(column, ' ');
+            if (column < line.size())
+                line[column] = c;
+            else
+                line += c;
+            ++column;
+        }
+    }
+    for (auto line = screen.rbegin(); line != screen.rend(); ++line) {
+        if (line->find_first_not_of(' ') != std::string::npos)
+            return *line;
+    }
+    return {};
+}
+
+std::string ProgramFolderWithResetLog(const TempDir& dir) {
+    const std::string cli = FWTOOL_CLI;
+    const std::string bin = cli.substr(0, cli.find_last_of('/'));
+    const std::string program = dir / "program";
+    const std::string name = cli.substr(cli.find_last_of('/') + 1);
+    const std::string command = "mkdir -p " + Quote(program) + " && for f in " + Quote(bin) +
+                                "/*; do ln -s \"$f\" " + Quote(program) + "/; done && cd " + Quote(program) +
+                                " && rm -f reset.sh " + Quote(name) + " && cp " + Quote(cli) + " . ";
+    if (Shell(command) != 0)
+        return {};
+    dir.Write("program/reset.sh", "echo reset >> " + Quote(dir / "resets.txt") + "\n");
+    return program + "/" + name;
 }

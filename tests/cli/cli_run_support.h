@@ -9,8 +9,8 @@
 // communication logs go there), and keeps what it printed.
 struct CliRun {
     int exitCode = -1;
-    std::string out; // the command line's standard output, then devsim's report
-    std::string err;
+    std::string out; // the command line's standard output, nothing else
+    std::string err; // its standard error, then devsim's report
     double seconds = 0;
 };
 
@@ -28,3 +28,10 @@ std::string ImageBytes(std::size_t size, unsigned seed);
 std::vector<std::string> LinesWith(const std::string& text, const std::string& part);
 // A field of a JSON document, read by python3's json module: `expression` is Python over the document `d`.
 std::string JsonField(const TempDir& dir, const std::string& document, const std::string& expression);
+// The last line with text on a terminal that was sent `bytes`: line feeds, carriage returns, the cursor moved
+// up ("ESC [ n A") and the screen erased below the cursor ("ESC [ J") as a terminal applies them.
+std::string LastScreenLine(const std::string& bytes);
+// A program folder of the command line's own below `dir` ("program"): the executable copied, the rest of the
+// build's program folder linked, and a reset script that adds a line to `dir`/resets.txt at each run. Returns
+// the executable's path.
+std::string ProgramFolderWithResetLog(const TempDir& dir);

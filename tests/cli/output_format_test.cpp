@@ -31,6 +31,13 @@ TEST(CliJson, EscapesWhatJsonMustAndKeepsUtf8) {
         "\"list\":[-3,false,null,{}],\"seconds\":1.500}\n");
 }
 
+// What is not known is null in every document, never an empty text beside a null elsewhere.
+TEST(CliJson, AnEmptyTextIsNull) {
+    cli::JsonWriter json;
+    json.BeginObject().Key("port").StringOrNull("").Key("serial").StringOrNull("DEVSIM0001").EndObject();
+    EXPECT_EQ(json.Text(), "{\"port\":null,\"serial\":\"DEVSIM0001\"}\n");
+}
+
 // A device's strings are whatever bytes it sends: the document stays UTF-8.
 TEST(CliJson, BytesThatAreNoUtf8BecomeReplacementCharacters) {
     cli::JsonWriter json;
@@ -63,22 +70,35 @@ TEST(CliProgress, FiguresOfALine) {
     EXPECT_EQ(cli::FormatDuration(3723), "1:02:03");
     EXPECT_EQ(cli::FormatDuration(-1), "0:00");
 
-    cli::ProgressState state{.done = 51200, .total = 102400, .seconds = 5, .timeLeftWord = "%s left"};
+    cli::ProgressState state{
+        .done = 51200, .total = 102400, .seconds = 5, .timeLeftWord = "%s left", .waitingWord = {}};
     const std::string line = cli::ProgressLine("ttyACM0", state, 140);
     EXPECT_NE(line.find(" 50%"), std::string::npos) << line;
     EXPECT_NE(line.find("50.0 KiB / 100.0 KiB"), std::string::npos) << line;
     EXPECT_NE(line.find("10.0 KiB/s"), std::string::npos) << line;
     EXPECT_NE(line.find("0:05 left"), std::string::npos) << line;
     EXPECT_NE(line.find("[####################....................]"), std::string::npos) << line;
+
+    // A silence says what the tool waits for instead of a rate that no longer holds.
+    state.waitingWord = "waiting for the device";
+    const std::string waiting = cli::ProgressLine("ttyACM0", state, 140);
+    EXPECT_NE(waiting.find("50.0 KiB / 100.0 KiB  waiting for the device"), std::string::npos) << waiting;
+    EXPECT_EQ(waiting.find("left"), std::string::npos) << waiting;
+    EXPECT_EQ(waiting.find("/s"), std::string::npos) << waiting;
 }
 
 // A live line that wraps cannot be redrawn in place: whatever the width, the language or the label, it fits.
 TEST(CliProgress, NeverWiderThanTheTerminal) {
     const cli::ProgressState states[] = {
-        {.done = 0, .total = 0, .seconds = 0, .timeLeftWord = "%s left"},
-        {.done = 983040, .total = 983040, .seconds = 86, .timeLeftWord = "%s left"},
-        {.done = 4096, .total = 983040, .seconds = 1, .timeLeftWord = "剩余 %s"},
-        {.done = 4096, .total = 983040, .seconds = 1, .timeLeftWord = "no placeholder"},
+        {.done = 0, .total = 0, .seconds = 0, .timeLeftWord = "%s left", .waitingWord = {}},
+        {.done = 983040, .total = 983040, .seconds = 86, .timeLeftWord = "%s left", .waitingWord = {}},
+        {.done = 4096, .total = 983040, .seconds = 1, .timeLeftWord = "剩余 %s", .waitingWord = {}},
+        {.done = 4096, .total = 983040, .seconds = 1, .timeLeftWord = "no placeholder", .waitingWord = {}},
+        {.done = 4096,
+         .total = 983040,
+         .seconds = 9,
+         .timeLeftWord = "%s left",
+         .waitingWord = "чека се уређај"},
     };
     for (const auto& state : states) {
         for (const char* label : {"", "ttyACM0", "端口很长的名字端口很长的名字"}) {

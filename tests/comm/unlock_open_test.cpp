@@ -147,6 +147,7 @@ public:
     std::vector<std::string> names; // PortNow's answers, one per attempt
     std::vector<bool> ours;         // IsDevicesPort's answers, one per port that opened
     int giveUpAfter = -1;           // attempts after which further ones cannot help
+    bool retryWhenMissing = true;
     std::vector<std::string> asked; // the ports IsDevicesPort was asked about
     std::string PortNow() override {
         ++m_attempt;
@@ -157,6 +158,8 @@ public:
         return ours.at(asked.size() - 1);
     }
     bool GiveUp() const override { return giveUpAfter >= 0 && m_attempt > giveUpAfter; }
+    bool RetryWhenMissing() const override { return retryWhenMissing; }
+    int Attempts() const { return m_attempt; }
 
 private:
     int m_attempt = 0;
@@ -209,6 +212,40 @@ TEST_F(OpenWithResets, EachAttemptAsksForTheDevicesPortAndTakesOnlyItsOwn) {
     }
     otherDevice.Stop();
     EXPECT_TRUE(otherDevice.Record().requests.empty()) << "nothing reaches a port that is not the device's";
+}
+
+// A port that does not exist, where retrying cannot bring it, is told at once: no reset script, no waits.
+// Any other failure, and a missing port where the device may come back, keep their attempts.
+TEST_F(OpenWithResets, AMissingPortEndsTheAttemptsAtOnceWhenRetryingCannotHelp) {
+    program.Write("reset.sh", "echo run >> runs.txt\n");
+    devsim::PseudoTerminal held;
+    CComComm holder;
+    ASSERT_TRUE(holder.Open(held.portPath()));
+    const std::string missing = program / "no-such-port";
+    const struct {
+        const char* what;
+        std::string port;
+        bool retryWhenMissing;
+        int attempts;
+    } cases[] = {
+        {"missing, nothing to wait for", missing, false, 1},
+        {"no port at all, nothing to wait for", "", false, 1},
+        {"missing, the device may come back", missing, true, 3},
+        {"held by another program", held.portPath(), false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualCommClock time;
+        CComComm comm(&time);
+        comm.SetProgramFolder(program.path());
+        ScriptedPorts ports;
+        ports.names.assign(3, c.port);
+        ports.retryWhenMissing = c.retryWhenMissing;
+        EXPECT_FALSE(comm.Open(ports));
+        EXPECT_EQ(ports.Attempts(), c.attempts);
+        EXPECT_EQ(time.sleeps().size(), static_cast<std::size_t>(c.attempts == 1 ? 0 : 3)) << "reset waits";
+    }
+    EXPECT_EQ(ScriptRuns(6).size(), 6u * 4) << "the reset script ran only for the retried cases";
 }
 
 TEST_F(OpenWithResets, ResetPortClosesThePortAndWaits) {

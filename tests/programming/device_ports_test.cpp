@@ -140,4 +140,36 @@ TEST(JobDevicePorts, WithoutAnIdentifierTheGivenPortIsReadAtEachAttempt) {
     EXPECT_FALSE(f.ports.DeviceMissing());
 }
 
+// A missing port is worth the reset and another attempt only for a device that was reached in this job (it
+// may be on its way back from its mode switch); before that, a name that does not exist is told at once.
+TEST(JobDevicePorts, AMissingPortIsRetriedOnlyOnceTheDeviceWasReached) {
+    const struct {
+        const char* what;
+        bool listed;             // the port is in the system's list
+        std::vector<bool> opens; // IsDevicesPort's calls in turn, by whether the port is the device's then
+    } cases[] = {
+        {"listed port", true, {true}},
+        {"a port outside the system's list", false, {true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Follower f;
+        if (c.listed)
+            f.system.devices = {Port(kOwn, "/dev/ttyACM0")};
+        EXPECT_FALSE(f.ports.RetryWhenMissing()) << "the first open";
+        EXPECT_EQ(f.ports.PortNow(), "/dev/ttyACM0");
+        EXPECT_TRUE(f.ports.IsDevicesPort("/dev/ttyACM0"));
+        EXPECT_TRUE(f.ports.RetryWhenMissing()) << "reopening after the mode switch";
+        // Kept by the job's device, which outlives the port list of each opening.
+        CJobDevicePorts reopening{f.device, [&f] { return f.given; }, {}, f.system.List()};
+        EXPECT_TRUE(reopening.RetryWhenMissing());
+    }
+    // A port that opened but is another device's does not count as reached.
+    Follower other;
+    other.system.devices = {Port(kOther, "/dev/ttyACM0")};
+    other.device.id = kOwn;
+    EXPECT_FALSE(other.ports.IsDevicesPort("/dev/ttyACM0"));
+    EXPECT_FALSE(other.ports.RetryWhenMissing());
+}
+
 } // namespace

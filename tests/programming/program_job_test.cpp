@@ -484,17 +484,57 @@ TEST(ProgramThread, ADeviceUnpluggedMidJob) {
     }
 }
 
+// A port that does not exist is told at once: before the job has reached its device, no reset can bring the
+// port back. A port that exists but does not open is tried three times, each after the reset.
 TEST(ProgramThread, PortThatDoesNotOpen) {
-    Job job(100, {});
-    job.context.SetComPort(job.program / "no-such-port");
-    EXPECT_EQ(job.Run(), programming::kExitPort);
-    EXPECT_EQ(job.window.statuses(),
-              (std::vector<RecordingWindow::Status>{{job.Text("Info_OpenDownloadFile"), false},
-                                                    {job.Text("Info_OpenPort"), false},
-                                                    {job.Text("Info_OpenPortFailed"), true}}));
-    EXPECT_EQ(job.window.flagDuringPopup, std::vector<int>{0}) << "the flag is cleared before the box";
-    EXPECT_EQ(job.clock.sleeps(), (std::vector<std::uint32_t>{2000, 2000, 2000}));
-    EXPECT_TRUE(job.record.requests.empty());
+    const struct {
+        const char* what;
+        const char* file; // what lies at the port's name; nullptr: nothing
+        std::vector<std::uint32_t> sleeps;
+    } cases[] = {
+        {"missing", nullptr, {}},
+        {"not a serial port", "plain file", {2000, 2000, 2000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Job job(100, {});
+        if (c.file)
+            job.program.Write("no-port", c.file);
+        job.context.SetComPort(job.program / "no-port");
+        EXPECT_EQ(job.Run(), programming::kExitPort);
+        EXPECT_EQ(job.window.statuses(),
+                  (std::vector<RecordingWindow::Status>{{job.Text("Info_OpenDownloadFile"), false},
+                                                        {job.Text("Info_OpenPort"), false},
+                                                        {job.Text("Info_OpenPortFailed"), true}}));
+        EXPECT_EQ(job.window.flagDuringPopup, std::vector<int>{0}) << "the flag is cleared before the box";
+        EXPECT_EQ(job.clock.sleeps(), c.sleeps);
+        EXPECT_TRUE(job.record.requests.empty());
+    }
+}
+
+// A front-end judges the image as the job will before it looks for a device.
+TEST(ProgramThread, CheckImageJudgesAsTheJobDoes) {
+    const struct {
+        const char* what;
+        std::size_t size;
+        const char* path;
+        programming::ProgramFailure failure;
+    } cases[] = {
+        {"largest", 983040, "download/DOWNLOAD.bin", programming::ProgramFailure::None},
+        {"one byte too many", 983041, "download/DOWNLOAD.bin", programming::ProgramFailure::ImageTooLarge},
+        {"none", kNoImage, "download/DOWNLOAD.bin", programming::ProgramFailure::ImageUnreadable},
+        {"a folder of its name", kNoImage, "download/DOWNLOAD.bin/inner",
+         programming::ProgramFailure::ImageUnreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Job job(c.size, {}, c.path);
+        if (c.size == kNoImage && std::string(c.path).ends_with("inner"))
+            job.program.Write(c.path, "x");
+        EXPECT_EQ(job.context.CheckImage(), c.failure);
+        EXPECT_TRUE(job.window.statuses().empty()) << "judging says nothing";
+        EXPECT_EQ(job.context.m_nImageSize.load(), 0u) << "nor does it pass for the job's reading";
+    }
 }
 
 TEST(ProgramThread, ImageLocations) {

@@ -152,6 +152,20 @@ constexpr LangKey kLangKeys[] = {
     {"Cli", "check_Newer"},
     {"Cli", "check_UpToDate"},
     {"Cli", "check_UpdateAvailable"},
+    {"Cli", "help_OptSerial"},
+    {"Cli", "help_OptQuiet"},
+    {"Cli", "help_OptNoProgress"},
+    {"Cli", "prog_Waiting"},
+    {"Cli", "prog_Device"},
+    {"Cli", "prog_DevicePort"},
+    {"Cli", "err_ChooseDevice"},
+    {"Cli", "err_NoSerial"},
+    {"Cli", "err_SerialNotUnique"},
+    {"Cli", "err_ImageTooLarge"},
+    {"Cli", "err_ImageMissing"},
+    {"Cli", "err_ImageUnreadable"},
+    {"Cli", "err_KnownLanguages"},
+    {"Cli", "version_Package"},
 };
 
 // Codes of the shipped files, taken from the exact file names.

@@ -6,6 +6,9 @@
 //   devsim testbed [options as above] [--device [options as above]]... [--decoys N] [--unbound N]
 //          -- COMMAND [ARGS...]
 //
+// Everything devsim says (the port it plays, what the device received) goes to standard error, so that the
+// command's own standard output stays its own.
+//
 // The testbed form runs the command in a umockdev testbed where the device is plugged in as the USB device
 // 0483:6666 "VELMOR Virtual COM Port" with its port /dev/ttyACM0, and ends with the command's exit status.
 // Each --device plugs in one more interface (serial DEVSIM0002 on /dev/ttyACM1, ...) played with the options
@@ -95,27 +98,67 @@ bool ParseFault(const std::string& text, devsim::Fault& fault) {
 }
 
 void PrintRecord(const devsim::DeviceRecord& record, const std::string& prefix) {
-    std::printf("%srequests: %zu, stray bytes: %zu, sequence errors: %d, layout errors: %d\n", prefix.c_str(),
-                record.requests.size(), record.strayBytes, record.sequenceErrors, record.layoutErrors);
-    std::printf("%scommands:", prefix.c_str());
-    for (const std::uint16_t command : record.Commands())
-        std::printf(" %04X", command);
-    std::printf("\n");
+    std::fprintf(stderr, "%srequests: %zu, stray bytes: %zu, sequence errors: %d, layout errors: %d\n",
+                 prefix.c_str(), record.requests.size(), record.strayBytes, record.sequenceErrors,
+                 record.layoutErrors);
+    std::string commands = prefix + "commands:";
+    char hex[8];
+    for (const std::uint16_t command : record.Commands()) {
+        std::snprintf(hex, sizeof hex, " %04X", command);
+        commands += hex;
+    }
+    std::fprintf(stderr, "%s\n", commands.c_str());
     if (record.headerSeen)
-        std::printf("%simage: %s, %u bytes, md5 %s, digest %s\n", prefix.c_str(), record.fileName.c_str(),
-                    record.declaredSize, devsim::Md5Hex(record.image).c_str(),
-                    record.digestMatched ? "accepted" : "refused");
-    std::fflush(stdout);
+        std::fprintf(stderr, "%simage: %s, %u bytes, md5 %s, digest %s\n", prefix.c_str(),
+                     record.fileName.c_str(), record.declaredSize, devsim::Md5Hex(record.image).c_str(),
+                     record.digestMatched ? "accepted" : "refused");
+    std::fflush(stderr);
 }
 
+constexpr const char* kUsage =
+    "usage: devsim [pty] [DEVICE OPTIONS]\n"
+    "       devsim testbed [DEVICE OPTIONS] [--device [DEVICE OPTIONS]]... [--decoys N] [--unbound N]\n"
+    "                      [--no-interface] -- COMMAND [ARGS...]\n"
+    "       devsim --help\n"
+    "\n"
+    "Plays the diagnostic interface on a pseudo-terminal (pty, the default: its port is named on standard\n"
+    "error) or, with testbed, runs COMMAND in a umockdev testbed where the interface is plugged in as the "
+    "USB\n"
+    "device 0483:6666 on /dev/ttyACM0. When the device or COMMAND ends, what the device received is reported "
+    "on\n"
+    "standard error: requests, commands, and the image with its md5 and whether its digest was accepted.\n"
+    "\n"
+    "Device options (each --device plugs in one more interface, DEVSIM0002 on /dev/ttyACM1, ...):\n"
+    "  --pace BAUD              answer no faster than a serial line of BAUD bit/s\n"
+    "  --mode HEX,HEX...        one mode-query answer after 61 14 (status, switch kind, ...), in query "
+    "order;\n"
+    "                           --mode 01,01 --mode 00,00 asks for a switch with a port reset, then is "
+    "ready\n"
+    "  --switch-status N        status byte of the answer to the mode switch (kind 2)\n"
+    "  --silence-after N        answer N requests, then none\n"
+    "Faults (CMD is a command in hex, such as 2403 for a data block):\n"
+    "  --stop-reading-at CMD    answer CMD once, then take no more bytes\n"
+    "  --chatter-at CMD         answer CMD with noise without end\n"
+    "  --wrong-status-at CMD    refuse CMD (2503: the unlock key)\n"
+    "  --fault CMD:ACTION[:FIRST[:TRIES[:BLOCK]]]\n"
+    "                           ACTION is no-answer, wrong-status, short-answer, long-answer or\n"
+    "                           corrupt-check; FIRST and TRIES count tries from 1 (default 1 and 1), BLOCK "
+    "is a\n"
+    "                           data block's number (default: any)\n"
+    "Testbed only, per device:\n"
+    "  --serial TEXT            its USB serial number\n"
+    "  --renumber               come back as /dev/ttyACM<n + 10> after a switch with a port reset\n"
+    "  --renumber-delay SECONDS come back that much later\n"
+    "  --renumber-node N        come back as /dev/ttyACM<N>\n"
+    "Testbed only:\n"
+    "  --decoys N               N serial adapters of another maker (/dev/ttyUSB0, ...)\n"
+    "  --unbound N              N interfaces whose serial driver is not bound (no port)\n"
+    "  --no-interface           no interface at all (only the decoys and unbound ones)\n"
+    "\n"
+    "devsim exits with COMMAND's exit status (testbed), or 0 once SIGINT or SIGTERM ends it (pty).\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: devsim [pty] [--pace BAUD] [--mode HEX,HEX...]... [--switch-status N] "
-                 "[--silence-after N] [--stop-reading-at CMD] [--chatter-at CMD] [--wrong-status-at CMD]\n"
-                 "             [--fault CMD:ACTION[:FIRST[:TRIES[:BLOCK]]]]...\n"
-                 "       devsim testbed [options] [--device [options]]... [--decoys N] [--unbound N] "
-                 "[--no-interface] [--renumber] -- COMMAND [ARGS...]\n"
-                 "       per device: [--serial TEXT] [--renumber-delay SECONDS] [--renumber-node N]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -132,7 +175,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         devsim::DeviceScript& script = devices.back().script;
-        if (arg == "pty" && i == 1) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "pty" && i == 1) {
             continue;
         } else if (arg == "testbed" && i == 1) {
             testbed = true;
@@ -224,8 +270,8 @@ int main(int argc, char** argv) {
     }
     devsim::DeviceSimulator simulator(script);
     simulator.Start(pty.master(), {}, [&pty] { pty.Jam(); });
-    std::printf("port: %s\n", pty.portPath().c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr, "port: %s\n", pty.portPath().c_str());
+    std::fflush(stderr);
 
     int signal = 0;
     sigwait(&signals, &signal);

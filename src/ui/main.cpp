@@ -3,6 +3,7 @@
 #include "ui/png_resource.h"
 #include "ui/single_instance.h"
 #include "ui/tool_dialog.h"
+#include "ui/window_activation.h"
 #include "ui/window_class.h"
 
 #include <QApplication>
@@ -22,15 +23,16 @@ int main(int argc, char* argv[]) {
     const std::string sessionFolder = platform::SessionFolder(folderProblem);
     CSingleInstance instance(QString::fromStdString(sessionFolder));
     CTORVAN_FIRMWARE_UPDATE_TOOLDlg* window = nullptr;
-    const CSingleInstance::Start start = instance.BecomeFirst([&window] {
+    const CSingleInstance::Start start = instance.BecomeFirst([&window](const std::string& activationToken) {
         if (!window)
             return;
         window->show();
         window->raise();
-        window->activateWindow();
+        ActivateWithToken(activationToken, [&window] { window->activateWindow(); });
     });
     if (start == CSingleInstance::Start::AnotherRuns) {
-        instance.AskFirstToRaise();
+        // On Wayland the first copy may take the focus only with the token this copy's launcher gave it.
+        instance.AskFirstToRaise(2000, LaunchActivationToken());
         // The application's end releases the font configuration: not while it is still being read.
         fonts.Wait();
         return 0;

@@ -2,11 +2,29 @@
 
 #include "ui/window_class.h"
 
+#include <chrono>
+#include <utility>
+
 namespace {
 
+// A token travels as a request of its own ahead of the raise, so that a first copy which knows only the raise
+// request still comes forward.
 const std::string kRaiseRequest = "raise\n";
+const std::string kTokenRequest = "token ";
 // Longer than any request: a peer that sends more is not one of ours.
-constexpr size_t kMaxRequest = 64;
+constexpr size_t kMaxRequest = 300;
+static_assert(kMaxRequest > 6 + CSingleInstance::kMaxActivationToken + 1);
+
+bool IsActivationToken(const std::string& token) {
+    if (token.empty() || token.size() > CSingleInstance::kMaxActivationToken)
+        return false;
+    for (const char c : token) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte > '~')
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -24,7 +42,7 @@ CSingleInstance::~CSingleInstance() {
     }
 }
 
-CSingleInstance::Start CSingleInstance::BecomeFirst(std::function<void()> raise) {
+CSingleInstance::Start CSingleInstance::BecomeFirst(Raise raise) {
     if (m_strLockPath.empty()) {
         m_strProblem = "no private folder for the session lock";
         return Start::Unchecked;
@@ -71,11 +89,19 @@ void CSingleInstance::OnRequestData(int fd) {
     const size_t end = received.find('\n');
     if (end == std::string::npos && !ended && received.size() < kMaxRequest)
         return; // the rest is still on its way
-    // Only the one request is understood; anything else is dropped.
-    const bool raise = end != std::string::npos && received.substr(0, end + 1) == kRaiseRequest;
+    // Only these two requests are understood; anything else is dropped.
+    const std::string line = end == std::string::npos ? std::string() : received.substr(0, end + 1);
     EndRequest(fd);
-    if (raise && m_raise)
-        m_raise();
+    if (line.starts_with(kTokenRequest)) {
+        const std::string token = line.substr(kTokenRequest.size(), line.size() - kTokenRequest.size() - 1);
+        m_strPendingToken = IsActivationToken(token) ? token : std::string();
+        return;
+    }
+    if (line != kRaiseRequest)
+        return;
+    const std::string token = std::exchange(m_strPendingToken, {});
+    if (m_raise)
+        m_raise(token);
 }
 
 void CSingleInstance::EndRequest(int fd) {
@@ -90,6 +116,14 @@ void CSingleInstance::EndRequest(int fd) {
     platform::CloseSessionConnection(fd);
 }
 
-bool CSingleInstance::AskFirstToRaise(int timeoutMs) {
-    return platform::SendSessionRequest(m_strSocketPath, kRaiseRequest, timeoutMs);
+bool CSingleInstance::AskFirstToRaise(int timeoutMs, const std::string& activationToken) {
+    if (!IsActivationToken(activationToken))
+        return platform::SendSessionRequest(m_strSocketPath, kRaiseRequest, timeoutMs);
+    const auto start = std::chrono::steady_clock::now();
+    if (!platform::SendSessionRequest(m_strSocketPath, kTokenRequest + activationToken + "\n", timeoutMs))
+        return false;
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const int left = timeoutMs - static_cast<int>(spent.count());
+    return left > 0 && platform::SendSessionRequest(m_strSocketPath, kRaiseRequest, left);
 }

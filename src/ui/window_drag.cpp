@@ -2,10 +2,20 @@
 
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
+
+bool CWindowDrag::StartSystemMove(QWindow* window) {
+    return window && window->startSystemMove();
+}
 
 void CWindowDrag::Press(const QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
+    // Asked at the press, while the system still knows the press that starts the move.
+    if (m_systemMove && m_systemMove(m_pWindow->windowHandle())) {
+        m_bCaptured = false;
+        return;
+    }
     m_bCaptured = true;
     m_rcDragWindow = m_pWindow->frameGeometry();
     m_ptDragLast = event->globalPosition().toPoint();

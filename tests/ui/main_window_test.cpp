@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -426,6 +428,48 @@ TEST(MainWindow, DragsByTheBackgroundOnly) {
     Send(w->m_btnUpdate, QEvent::MouseMove, onButton + QPoint(50, 50), Qt::LeftButton);
     Send(w->m_btnUpdate, QEvent::MouseButtonRelease, onButton + QPoint(50, 50), Qt::NoButton);
     EXPECT_EQ(w->pos(), before);
+}
+
+// The press hands the drag to the window system, which alone can move a window on Wayland; the window then
+// never places itself. Only where the system refuses does it follow the mouse. Presses on a control or with
+// another button ask nothing.
+TEST(MainWindow, HandsTheDragToTheWindowSystemUnlessItRefuses) {
+    const struct {
+        const char* what;
+        bool systemMoves;
+        QPoint moved;
+    } cases[] = {
+        {"the system moves the window", true, QPoint(0, 0)},
+        {"the system refuses", false, QPoint(37, -17)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWindow w;
+        w->OnInitDialog();
+        w->show();
+        std::vector<QWindow*> asked;
+        w->m_drag.m_systemMove = [&](QWindow* window) {
+            asked.push_back(window);
+            return c.systemMoves;
+        };
+        const QPoint from = w->mapToGlobal(QPoint(10, 150));
+        const QPoint before = w->pos();
+        Send(&w.dlg, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Send(&w.dlg, QEvent::MouseMove, from + QPoint(7, 3), Qt::LeftButton);
+        Send(&w.dlg, QEvent::MouseMove, from + QPoint(37, -17), Qt::LeftButton);
+        Send(&w.dlg, QEvent::MouseButtonRelease, from + QPoint(37, -17), Qt::NoButton);
+        ASSERT_NE(w->windowHandle(), nullptr);
+        EXPECT_EQ(asked, std::vector<QWindow*>{w->windowHandle()});
+        EXPECT_EQ(w->pos(), before + c.moved);
+
+        const QPoint onButton = w->m_btnUpdate->mapToGlobal(QPoint(20, 20));
+        Send(w->m_btnUpdate, QEvent::MouseButtonPress, onButton, Qt::LeftButton);
+        Send(w->m_btnUpdate, QEvent::MouseButtonRelease, onButton, Qt::NoButton);
+        QMouseEvent right(QEvent::MouseButtonPress, w->mapFromGlobal(from), from, Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(&w.dlg, &right);
+        EXPECT_EQ(asked.size(), 1u);
+    }
 }
 
 // An update gives the buttons back before its worker has ended: it still clears the job flag and reads its

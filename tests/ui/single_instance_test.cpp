@@ -35,10 +35,10 @@ TEST(SingleInstance, OnlyTheFirstHoldsTheSessionAndALaterCopyRaisesIt) {
     const QString folder = QString::fromStdString(runtime.path());
     int raised = 0;
     CSingleInstance first(folder);
-    ASSERT_EQ(first.BecomeFirst([&] { ++raised; }), kFirst);
+    ASSERT_EQ(first.BecomeFirst([&](const std::string&) { ++raised; }), kFirst);
 
     CSingleInstance second(folder);
-    EXPECT_EQ(second.BecomeFirst([] {}), CSingleInstance::Start::AnotherRuns);
+    EXPECT_EQ(second.BecomeFirst([](const std::string&) {}), CSingleInstance::Start::AnotherRuns);
 
     // The real tool, started as a second copy in the same session: it asks the first copy and ends.
     QProcess tool;
@@ -59,10 +59,10 @@ TEST(SingleInstance, ALockLeftByAnEndedCopyIsTakenOver) {
     const QString folder = QString::fromStdString(runtime.path());
     {
         CSingleInstance earlier(folder);
-        ASSERT_EQ(earlier.BecomeFirst([] {}), kFirst);
+        ASSERT_EQ(earlier.BecomeFirst([](const std::string&) {}), kFirst);
     }
     CSingleInstance later(folder);
-    EXPECT_EQ(later.BecomeFirst([] {}), kFirst);
+    EXPECT_EQ(later.BecomeFirst([](const std::string&) {}), kFirst);
     // With nobody listening a request finds no copy.
     CSingleInstance other(TempDir().path().c_str());
     EXPECT_FALSE(other.AskFirstToRaise(200));
@@ -97,7 +97,7 @@ TEST(SingleInstance, OnlyTheWholeRequestRaises) {
     const std::string socketPath = runtime.path() + "/CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS";
     int raised = 0;
     CSingleInstance first(folder);
-    ASSERT_EQ(first.BecomeFirst([&] { ++raised; }), kFirst);
+    ASSERT_EQ(first.BecomeFirst([&](const std::string&) { ++raised; }), kFirst);
     EXPECT_EQ(std::filesystem::status(socketPath).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
@@ -126,6 +126,92 @@ TEST(SingleInstance, OnlyTheWholeRequestRaises) {
     }
 }
 
+// The activation token travels ahead of the raise request, on a connection of its own, and comes with the
+// next raise only, whichever copy sends that. What is no token (empty, a space or control character, too
+// long, no line end) is dropped and the raise comes without one.
+TEST(SingleInstance, ATokenHandedOverComesWithTheNextRaise) {
+    TempDir runtime;
+    const QString folder = QString::fromStdString(runtime.path());
+    const std::string socketPath = runtime.path() + "/CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS";
+    std::vector<std::string> raises;
+    CSingleInstance first(folder);
+    ASSERT_EQ(first.BecomeFirst([&](const std::string& token) { raises.push_back(token); }), kFirst);
+
+    const std::string longest(CSingleInstance::kMaxActivationToken, 'x');
+    const struct {
+        const char* what;
+        std::vector<std::vector<std::string>> connections;
+        std::vector<std::string> raises;
+        std::string nextRaise = ""; // what a plain raise request gets afterwards
+    } cases[] = {
+        {"token, then raise", {{"token kwin-4711_ab.c\n"}, {"raise\n"}}, {"kwin-4711_ab.c"}},
+        {"token in pieces", {{"tok", "en ab", "c\n"}, {"raise\n"}}, {"abc"}},
+        {"the longest token", {{"token " + longest + "\n"}, {"raise\n"}}, {longest}},
+        {"used by one raise only", {{"token abc\n"}, {"raise\n"}, {"raise\n"}}, {"abc", ""}},
+        {"a later token replaces one", {{"token abc\n"}, {"token def\n"}, {"raise\n"}}, {"def"}},
+        {"a token alone raises nothing; the next raise takes it", {{"token abc\n"}}, {}, "abc"},
+        {"empty", {{"token abc\n"}, {"token \n"}, {"raise\n"}}, {""}},
+        {"with a space", {{"token a b\n"}, {"raise\n"}}, {""}},
+        {"with a control character", {{"token a\x01z\n"}, {"raise\n"}}, {""}},
+        {"with a byte above ASCII", {{"token a\xc3\xa4z\n"}, {"raise\n"}}, {""}},
+        {"too long", {{"token " + longest + "y\n"}, {"raise\n"}}, {""}},
+        {"no line end", {{"token abc"}, {"raise\n"}}, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        raises.clear();
+        for (const auto& pieces : c.connections) {
+            auto peer = std::async(std::launch::async, [&] { return SendInPieces(socketPath, pieces); });
+            ASSERT_TRUE(WaitUntil(
+                [&] { return peer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+            EXPECT_TRUE(peer.get());
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(raises, c.raises);
+        auto ask =
+            std::async(std::launch::async, [&] { return CSingleInstance(folder).AskFirstToRaise(2000); });
+        EXPECT_TRUE(WaitUntil([&] { return raises.size() == c.raises.size() + 1; }, 5000));
+        EXPECT_TRUE(ask.get());
+        EXPECT_EQ(raises.back(), c.nextRaise);
+    }
+}
+
+// The real tool as a later copy passes on its launcher's token, and only a token.
+TEST(SingleInstance, ALaterCopyPassesOnItsLaunchersToken) {
+    TempDir runtime;
+    const QString folder = QString::fromStdString(runtime.path());
+    std::vector<std::string> raises;
+    CSingleInstance first(folder);
+    ASSERT_EQ(first.BecomeFirst([&](const std::string& token) { raises.push_back(token); }), kFirst);
+    const struct {
+        const char* what;
+        const char* token; // nullptr: not set
+        std::string passed;
+    } cases[] = {
+        {"a launcher's token", "gnome-shell/Firmware/2211-1-host_TIME3141",
+         "gnome-shell/Firmware/2211-1-host_TIME3141"},
+        {"none", nullptr, ""},
+        {"not a token", "two words", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        raises.clear();
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", folder);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("XDG_ACTIVATION_TOKEN");
+        if (c.token)
+            env.insert("XDG_ACTIVATION_TOKEN", c.token);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(FWTOOL_TOOL_EXE), {});
+        ASSERT_TRUE(tool.waitForStarted());
+        EXPECT_TRUE(WaitUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(tool.exitCode(), 0);
+        EXPECT_EQ(raises, std::vector<std::string>{c.passed});
+    }
+}
+
 TEST(SingleInstance, ACopyThatDiedLeavesNothingInTheWay) {
     TempDir runtime;
     const QString folder = QString::fromStdString(runtime.path());
@@ -149,7 +235,7 @@ TEST(SingleInstance, ACopyThatDiedLeavesNothingInTheWay) {
 
     int raised = 0;
     CSingleInstance next(folder);
-    ASSERT_EQ(next.BecomeFirst([&] { ++raised; }), kFirst);
+    ASSERT_EQ(next.BecomeFirst([&](const std::string&) { ++raised; }), kFirst);
     auto ask = std::async(std::launch::async, [&] { return CSingleInstance(folder).AskFirstToRaise(2000); });
     EXPECT_TRUE(WaitUntil([&] { return raised == 1; }, 5000));
     EXPECT_TRUE(ask.get());
@@ -161,7 +247,7 @@ TEST(SingleInstance, AFileThatIsNoSocketIsLeftAlone) {
     const std::string socketPath = runtime.path() + "/CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS";
     std::ofstream(socketPath) << "kept";
     CSingleInstance first(folder);
-    EXPECT_EQ(first.BecomeFirst([] {}), kFirst) << "the copy runs without its socket";
+    EXPECT_EQ(first.BecomeFirst([](const std::string&) {}), kFirst) << "the copy runs without its socket";
     std::ifstream in(socketPath);
     std::string contents;
     in >> contents;

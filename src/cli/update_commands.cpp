@@ -20,6 +20,7 @@ struct ProductState {
     std::string installed;
     std::string newest; // empty: the service lists none
     bool updateAvailable = false;
+    bool forThisSystem = true; // false: the last update found the newest published for another system only
 };
 
 ProductState StateOf(const std::vector<SoftVersionInfo>& list, const VersionNumber& installed,
@@ -69,7 +70,9 @@ void WriteProduct(JsonWriter& json, const char* key, const ProductState& state) 
         json.Null();
     else
         json.String(state.newest);
-    json.Field("updateAvailable", state.updateAvailable).EndObject();
+    json.Field("updateAvailable", state.updateAvailable)
+        .Field("forThisSystem", state.forThisSystem)
+        .EndObject();
 }
 
 // How a step ended, as the update's summary names it.
@@ -123,7 +126,12 @@ int RunCheck(const RunContext& run) {
         return kExitService;
 
     const CSystemContext& c = *slot->context;
-    const ProductState tool = StateOf(c.m_toolVersionList, c.m_toolVersion, c.m_strToolVersion);
+    ProductState tool = StateOf(c.m_toolVersionList, c.m_toolVersion, c.m_strToolVersion);
+    // Offering it again would make a "check, then update" loop download it for ever.
+    if (tool.updateAvailable && !tool.newest.empty() && tool.newest == c.ToolVersionForOtherSystem()) {
+        tool.updateAvailable = false;
+        tool.forThisSystem = false;
+    }
     const ProductState firmware =
         StateOf(c.m_firmwareVersionList, c.m_firmwareVersion, c.m_strFirmwareVersion);
     const bool available = tool.updateAvailable || firmware.updateAvailable;
@@ -139,7 +147,9 @@ int RunCheck(const RunContext& run) {
         const auto row = [&](const char* key, const ProductState& s) {
             return std::vector<std::string>{CliText(t, key), s.installed.empty() ? "-" : s.installed,
                                             s.newest.empty() ? CliText(t, "check_NoVersion") : s.newest,
-                                            s.updateAvailable ? CliText(t, "check_Newer") : ""};
+                                            s.updateAvailable ? CliText(t, "check_Newer")
+                                            : s.forThisSystem ? ""
+                                                              : CliText(t, "check_OtherSystem")};
         };
         run.console.Result(FormatTable({{"", CliText(t, "col_Installed"), CliText(t, "col_Newest"), ""},
                                         row("check_Tool", tool),
@@ -202,6 +212,9 @@ int RunUpdate(const RunContext& run) {
     // fails the update.
     const bool offered =
         tool == StepOutcome::Updated && c.m_toolPackage.verdict == ToolPackageVerdict::Installable;
+    // Nothing of a package for another system was taken: it is no update of this tool.
+    const bool otherSystem =
+        tool == StepOutcome::Updated && c.m_toolPackage.verdict == ToolPackageVerdict::ForOtherSystem;
     const bool accepted = offered && !slot->window->QuestionRefused() && slot->window->QuestionAnswer() == 1;
     const bool failed = Failed(firmware) ||
                         (!run.options.firmwareOnly && (Failed(tool) || (accepted && !c.m_bToolInstalled)));
@@ -211,7 +224,7 @@ int RunUpdate(const RunContext& run) {
         if (!run.options.firmwareOnly)
             json.Key("tool")
                 .BeginObject()
-                .Field("result", std::string(OutcomeName(tool)))
+                .Field("result", std::string(otherSystem ? "not-for-this-system" : OutcomeName(tool)))
                 .Field("version", c.m_strToolVersion)
                 .EndObject();
         json.Key("firmware")

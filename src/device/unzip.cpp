@@ -10,6 +10,7 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -247,6 +248,29 @@ bool UnzipToFolder(const std::string& archive, const std::string& folder, const 
         const int moved = i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
         if (moved != UNZ_OK || !ExtractEntry(zip, destination, hooks))
             return false;
+    }
+    return true;
+}
+
+bool ListZipFileNames(const std::string& archive, std::vector<std::string>& names) {
+    names.clear();
+    ZipReader reader(archive);
+    unzFile zip = reader.get();
+    unz_global_info64 global{};
+    if (zip == nullptr || unzGetGlobalInfo64(zip, &global) != UNZ_OK)
+        return false;
+    for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
+        unz_file_info64 info{};
+        if ((i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK ||
+            unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        std::vector<char> stored(info.size_filename + 1);
+        if (unzGetCurrentFileInfo64(zip, &info, stored.data(), static_cast<uLong>(stored.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK)
+            return false;
+        const std::string name(stored.data(), info.size_filename);
+        if (!name.empty() && name.back() != '/' && name.back() != '\\')
+            names.push_back(CleanEntryName(name));
     }
     return true;
 }

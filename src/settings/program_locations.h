@@ -41,5 +41,8 @@ inline constexpr const char* kDownloadFolder = "/Download";
 // Below the packages folder: the firmware is unpacked here first and reaches kDownloadFolder only once the
 // whole archive came out.
 inline constexpr const char* kFirmwareStaging = "/.firmware-unpacked";
+// Below the packages folder: the tool version whose package holds nothing this system installs, kept so that
+// a later check does not offer it again as an update.
+inline constexpr const char* kToolForOtherSystem = "tool-for-other-system.txt";
 // The tool's Windows installer, as the tool package unpacks it into the packages folder.
 inline constexpr const char* kToolInstaller = "/Packages/FIRMWARETOOL_setup.exe";

@@ -136,6 +136,12 @@ ToolPackage ExamineToolPackageFile(const std::string& path, const VersionNumber&
     return package;
 }
 
+bool OffersThisSystem(const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.find('/') == std::string::npos && EndsWithNoCase(name, ".deb");
+    });
+}
+
 ToolPackage ExamineToolPackage(const std::string& folder, const VersionNumber& running,
                                const UpdateConfig& config, const platform::StopSignal* stop) {
     std::vector<std::string> names;

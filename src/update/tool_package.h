@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class StopSignal;
@@ -42,6 +43,11 @@ ToolPackage ExamineToolPackage(const std::string& folder, const VersionNumber& r
 // (any case of the suffix).
 ToolPackage ExamineToolPackageFile(const std::string& path, const VersionNumber& running,
                                    const UpdateConfig& config, const platform::StopSignal* stop);
+
+// Whether an archive with these file names (as ListZipFileNames gives them) holds what ExamineToolPackage
+// looks for on this system, so that a package for another system is not even unpacked. Linux: a ".deb" at its
+// top level; Windows: FIRMWARETOOL_setup.exe there.
+bool OffersThisSystem(const std::vector<std::string>& names);
 
 // Linux: the detached signature beside a Debian package, `<path>.p7s` in any case of the suffix; nothing when
 // there is none.

@@ -1,10 +1,12 @@
 #include "update/tool_package.h"
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/installer_trust.h"
 #include "platform/path_separator.h"
 #include "settings/program_locations.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -35,6 +37,12 @@ ToolPackage ExamineToolPackageFile(const std::string& path, const VersionNumber&
         break;
     }
     return judged(ToolPackageVerdict::BadSignature);
+}
+
+bool OffersThisSystem(const std::vector<std::string>& names) {
+    // The file system ignores case, and so does the installer's name here.
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return platform::EqualNoCase(name, InstallerName()); });
 }
 
 ToolPackage ExamineToolPackage(const std::string& folder, const VersionNumber& running,

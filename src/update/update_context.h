@@ -87,6 +87,8 @@ public:
     ToolPackage m_toolPackage;
     // The system's installer installed the tool package in this run.
     bool m_bToolInstalled = false;
+    // The tool version the last update found published for another system only; empty when none.
+    std::string ToolVersionForOtherSystem() const;
     // Another copy was updating the program folder: this run wrote nothing.
     bool m_bFolderBusy = false;
 

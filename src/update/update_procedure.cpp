@@ -3,11 +3,25 @@
 #include "update/update_context.h"
 
 #include "device/unzip.h"
+#include "platform/directory_handle.h"
+#include "platform/file_system.h"
+#include "platform/path_separator.h"
 #include "settings/app_paths.h"
 #include "settings/file_utils.h"
 #include "settings/program_locations.h"
 
 namespace {
+
+// Best effort: without the record a later check only offers the version again.
+void RecordToolForOtherSystem(const std::string& packagesFolder, const std::string& version) {
+    platform::OutputFile out;
+    if (platform::DirectoryHandle::OpenNoFinalLink(packagesFolder)
+            .CreateOutputFile(kToolForOtherSystem, out) &&
+        out.Write(version.data(), version.size()))
+        out.Commit(false);
+    else
+        out.Discard();
+}
 
 // The failed outcomes and the step members' codes for them, in the order the summary tests the codes.
 constexpr struct {
@@ -151,8 +165,19 @@ bool CUpdateContext::UpdateFirmwareTool(const std::string& downloadUrl, const st
         // Judged as this system installs tools: its summary line says why a package is not taken.
         m_toolPackage = ExamineToolPackage(packagesFolder, m_toolVersion, ToolPackageTrust(), &m_stopSignal);
         m_strInstallerPath = m_toolPackage.path;
+        if (m_toolPackage.verdict == ToolPackageVerdict::ForOtherSystem)
+            RecordToolForOtherSystem(packagesFolder, m_strToolVersion);
     }
     return true;
+}
+
+std::string CUpdateContext::ToolVersionForOtherSystem() const {
+    std::string version;
+    const std::string record =
+        FixedPath(m_strAppFolder, kPackagesFolder) + platform::PathSeparator() + kToolForOtherSystem;
+    if (!platform::ReadWholeFile(record, version) || version.size() > 256)
+        return {};
+    return version;
 }
 
 bool CUpdateContext::UpdateFirmware(const std::string& downloadUrl, const std::string& packagesFolder) {
@@ -203,7 +228,12 @@ StepOutcome CUpdateContext::RunStep(UpdateProduct product, const std::vector<Sof
 
     bool unpacked = false;
     if (product == UpdateProduct::Tool) {
-        unpacked = UnzipToFolder(path, packagesFolder);
+        // A package for another system (a Windows installer on Linux) is not unpacked at all; the tool step
+        // then finds nothing this system installs and says so.
+        std::vector<std::string> names;
+        if (!ListZipFileNames(path, names))
+            return StepOutcome::UnzipFailed;
+        unpacked = !OffersThisSystem(names) || UnzipToFolder(path, packagesFolder);
     } else {
         // A failed unpack must leave the installed firmware and its version file as they are.
         const std::string staging = packagesFolder + kFirmwareStaging;

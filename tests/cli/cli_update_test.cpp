@@ -162,8 +162,10 @@ TEST(CliCheck, TellsInstalledAndNewestAndWhetherAnUpdateIsThere) {
         CliUpdate f(Site{{{465, "V1.2.0", 31}, {385, "V1.9.9", 41}}, {}});
         EXPECT_EQ(f.Run("check --json"), cli::kExitOk) << f.out << f.err;
         EXPECT_EQ(f.out,
-                  "{\"tool\":{\"installed\":\"V1.2.0\",\"newest\":\"V1.2.0\",\"updateAvailable\":false},"
-                  "\"firmware\":{\"installed\":\"V2.0.0\",\"newest\":\"V1.9.9\",\"updateAvailable\":false},"
+                  "{\"tool\":{\"installed\":\"V1.2.0\",\"newest\":\"V1.2.0\",\"updateAvailable\":false,"
+                  "\"forThisSystem\":true},"
+                  "\"firmware\":{\"installed\":\"V2.0.0\",\"newest\":\"V1.9.9\",\"updateAvailable\":false,"
+                  "\"forThisSystem\":true},"
                   "\"updateAvailable\":false}\n");
         EXPECT_NE(f.err.find(En("WebInfo", "Info_QueryProductInformationSuccess")), std::string::npos)
             << f.err;
@@ -241,9 +243,11 @@ TEST(CliUpdate, TheInstallerQuestionIsAnsweredByYesOrRefused) {
         EXPECT_EQ(f.Downloads(), std::vector<std::string>{"31"});
         EXPECT_NE(f.out.find(std::string("\"installer\":\"") + c.installer + "\""), std::string::npos)
             << f.out;
-        EXPECT_NE(f.out.find("\"tool\":{\"result\":\"updated\",\"version\":\"V1.3.0\"}"), std::string::npos)
-            << f.out;
         const bool offered = c.zip == &signedZip;
+        EXPECT_NE(f.out.find(std::string("\"tool\":{\"result\":\"") +
+                             (offered ? "updated" : "not-for-this-system") + "\",\"version\":\"V1.3.0\"}"),
+                  std::string::npos)
+            << f.out;
         EXPECT_EQ(f.err.find(En("WebInfo", "Info_WhetherInstallFrimwareToolNow")) != std::string::npos,
                   offered)
             << f.err;
@@ -303,6 +307,32 @@ TEST(CliUpdate, AnUpdateOfAFolderAnotherCopyUpdatesWritesNothing) {
     other.Unlock();
     EXPECT_EQ(f.Run("update --firmware-only"), cli::kExitOk) << f.out << f.err;
     EXPECT_EQ(ReadFileBytes(f.dir / "Download/DOWNLOAD.bin"), "new image");
+}
+
+// A tool package that holds nothing this system installs (only the Windows installer, on Linux) is no update
+// of the tool: it is not unpacked, the result says so, and a later check does not offer it again, so that a
+// "check, then update" loop ends.
+TEST(CliUpdate, AToolPackageForAnotherSystemIsNoUpdate) {
+    CliUpdate f(Site{{{465, "V1.3.0", 31}, {385, "V2.0.0", 41}}, {{31, kToolZip}, {41, kFirmwareZip}}});
+    EXPECT_EQ(f.Run("check --json"), cli::kExitUpdateAvailable) << "not known before it was looked at";
+    EXPECT_EQ(f.Run("update --json"), cli::kExitOk) << f.out << f.err;
+    EXPECT_NE(f.out.find("\"tool\":{\"result\":\"not-for-this-system\""), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("\"installer\":\"not-offered\""), std::string::npos) << f.out;
+    EXPECT_FALSE(Exists(f.dir / "Packages/FIRMWARETOOL_setup.exe"))
+        << "the other system's installer stays packed";
+
+    EXPECT_EQ(f.Run("check --json"), cli::kExitOk) << f.out << f.err;
+    EXPECT_NE(f.out.find("\"tool\":{\"installed\":\"V1.2.0\",\"newest\":\"V1.3.0\",\"updateAvailable\":false,"
+                         "\"forThisSystem\":false}"),
+              std::string::npos)
+        << f.out;
+    EXPECT_EQ(f.Run("check"), cli::kExitOk) << f.out << f.err;
+    EXPECT_NE(f.out.find(En("Cli", "check_OtherSystem")), std::string::npos) << f.out;
+
+    // A newer version is an update again, until it too is looked at.
+    CliUpdate newer(Site{{{465, "V1.4.0", 32}, {385, "V2.0.0", 41}}, {{32, kToolZip}, {41, kFirmwareZip}}});
+    newer.dir.Write("Packages/tool-for-other-system.txt", "V1.3.0");
+    EXPECT_EQ(newer.Run("check"), cli::kExitUpdateAvailable) << newer.out << newer.err;
 }
 
 } // namespace

@@ -150,6 +150,7 @@ constexpr LangKey kLangKeys[] = {
     {"Cli", "check_Firmware"},
     {"Cli", "check_NoVersion"},
     {"Cli", "check_Newer"},
+    {"Cli", "check_OtherSystem"},
     {"Cli", "check_UpToDate"},
     {"Cli", "check_UpdateAvailable"},
     {"Cli", "help_OptSerial"},

@@ -86,7 +86,10 @@ TEST(UpdateProcedure, Scenarios) {
          "1. " + WithValue(W("Info_FirmwareToolForOtherSystem"), "V0.0.1") + "\r\n2. " +
              W("Info_FirmwareIsNewest"),
          false,
-         {{"Packages/FIRMWARETOOL_setup.exe", "MZ new installer"}, {"Packages/31.zip", kToolZip}}},
+         // Nothing in it is for this system: the package is kept as downloaded, not unpacked.
+         {{"Packages/FIRMWARETOOL_setup.exe", ""},
+          {"Packages/notes.txt", ""},
+          {"Packages/31.zip", kToolZip}}},
         {"numbers not texts: 1.2.9 < 1.2.10; the newest of several",
          {{465, 385},
           {{465, "V1.2.10", 32}, {465, "V1.2.8", 30}, {465, "V1.2.10", 33}, {385, "V2.0.0", 41}},
@@ -187,7 +190,7 @@ TEST(UpdateProcedure, Scenarios) {
 TEST(UpdateProcedure, PackagesLandOnTheInstallationsSpelling) {
     const std::string firmwareZip =
         StoredZip({{"DOWNLOAD.INI", "[Info]\nVersion=V2.1.0\n"}, {"Download.bin", "new image"}});
-    const std::string toolZip = StoredZip({{"FirmwareTool_Setup.EXE", "MZ new installer"}});
+    const std::string toolZip = StoredZip({{"Firmware-Update-Tool.DEB", "a package in odd case"}});
     struct Case {
         const char* name;
         const char* download; // the installation's spelling of the firmware folder
@@ -220,7 +223,7 @@ TEST(UpdateProcedure, PackagesLandOnTheInstallationsSpelling) {
         EXPECT_EQ(f.ctx.m_nFirmwareFailure, 0);
         EXPECT_EQ(ReadFileBytes(f.dir / (download + "/DOWNLOAD.ini")), "[Info]\nVersion=V2.1.0\n");
         EXPECT_EQ(ReadFileBytes(f.dir / (download + "/DOWNLOAD.bin")), "new image");
-        EXPECT_EQ(ReadFileBytes(f.dir / (packages + "/FirmwareTool_Setup.EXE")), "MZ new installer");
+        EXPECT_EQ(ReadFileBytes(f.dir / (packages + "/Firmware-Update-Tool.DEB")), "a package in odd case");
         std::vector<std::string> top;
         for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
             top.push_back(entry.path().filename().string());

@@ -95,7 +95,7 @@ printf '[Environment]\r\naction=release\r\n[WebServiceHost_US]\r\nhost=%s\r\n[Ht
 printf '[Info]\r\nVersion=V2.0.0\r\n' >"$work/program/Download/DOWNLOAD.ini"
 run 10 "check finds newer versions" check --json --lang en
 expect '"newest":"V9.9.9"' "$work/out.txt" "the tool's newest version is the service's"
-expect '"firmware":{"installed":"V2.0.0","newest":"V2.1.0","updateAvailable":true}' "$work/out.txt" \
+expect '"firmware":{"installed":"V2.0.0","newest":"V2.1.0","updateAvailable":true,"forThisSystem":true}' "$work/out.txt" \
     "the firmware's installed and newest versions"
 
 

@@ -102,6 +102,20 @@ const char* OutcomeName(StepOutcome outcome) {
     return "";
 }
 
+// The document of a run that ended before its outcome could be told step by step.
+int EndedEarly(const RunContext& run, const char* result, int code, const std::string& message) {
+    if (run.options.json)
+        run.console.Result(JsonWriter()
+                               .BeginObject()
+                               .Field("result", std::string(result))
+                               .Field("exitCode", code)
+                               .Key("message")
+                               .StringOrNull(message)
+                               .EndObject()
+                               .Text());
+    return code;
+}
+
 bool Failed(StepOutcome outcome) {
     return outcome == StepOutcome::DownloadFailed || outcome == StepOutcome::UnzipFailed;
 }
@@ -119,11 +133,13 @@ int RunCheck(const RunContext& run) {
             c.ShowQueryResult(queryResult);
     };
     if (!RunToEnd(*slot, session)) {
-        run.console.Error(CliText(run.texts, "err_Stopped"));
-        return kExitStopped;
+        const std::string stopped = CliText(run.texts, "err_Stopped");
+        run.console.Error(stopped);
+        return EndedEarly(run, "stopped", kExitStopped, stopped);
     }
+    // The service could not be asked (no site configured, no connection, an error answer): said already.
     if (queryResult != 0)
-        return kExitService;
+        return EndedEarly(run, "service-error", kExitService, slot->window->LastMessage());
 
     const CSystemContext& c = *slot->context;
     ProductState tool = StateOf(c.m_toolVersionList, c.m_toolVersion, c.m_strToolVersion);
@@ -191,19 +207,17 @@ int RunUpdate(const RunContext& run) {
         };
     }
     if (!RunToEnd(*slot, session)) {
-        run.console.Error(CliText(run.texts, "err_Stopped"));
-        return kExitStopped;
+        const std::string stopped = CliText(run.texts, "err_Stopped");
+        run.console.Error(stopped);
+        return EndedEarly(run, "stopped", kExitStopped, stopped);
     }
+    // The service could not be asked (no site configured, no connection, an error answer): said already.
     if (queryResult != 0)
-        return kExitService;
+        return EndedEarly(run, "service-error", kExitService, slot->window->LastMessage());
 
     const CSystemContext& c = *slot->context;
-    if (c.m_bFolderBusy) {
-        if (run.options.json)
-            run.console.Result(
-                JsonWriter().BeginObject().Field("result", std::string("folder-busy")).EndObject().Text());
-        return kExitUpdateFailed;
-    }
+    if (c.m_bFolderBusy)
+        return EndedEarly(run, "folder-busy", kExitUpdateFailed, slot->window->LastMessage());
     const StepOutcome firmware =
         OutcomeOf(run.options.firmwareOnly ? firmwareDone.load() : c.m_nFirmwareFailure == 0,
                   c.m_bFirmwareIsNewest, c.m_nFirmwareFailure);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -196,6 +197,29 @@ TEST(CliCheck, LanguageFallBackAndServiceErrors) {
         EXPECT_EQ(f.Run("check"), cli::kExitService) << f.out << f.err;
         EXPECT_NE(f.out.find(En("WebError", "Error_ServerException")), std::string::npos) << f.out;
         EXPECT_TRUE(f.VersionLanguages().empty());
+    }
+}
+
+// A script reading --json gets one document for every outcome, a service that cannot be asked included.
+TEST(CliCheck, FailuresToReachTheServiceAreDocumentsToo) {
+    Site failing{{{465, "V1.3.0", 31}}, {}};
+    failing.typesCode = 500;
+    for (const char* line : {"check --json", "update --json", "update --firmware-only --json"}) {
+        SCOPED_TRACE(line);
+        {
+            CliUpdate f(failing);
+            EXPECT_EQ(f.Run(line), cli::kExitService) << f.out << f.err;
+            EXPECT_EQ(f.out, "{\"result\":\"service-error\",\"exitCode\":11,\"message\":\"" +
+                                 En("WebError", "Error_ServerException") + "\"}\n");
+        }
+        {
+            // No site configured at all.
+            CliUpdate f(failing);
+            ASSERT_EQ(std::remove((f.dir / "configs/DodiriveDadiSite.ini").c_str()), 0);
+            EXPECT_EQ(f.Run(line), cli::kExitService) << f.out << f.err;
+            EXPECT_EQ(f.out.rfind("{\"result\":\"service-error\",\"exitCode\":11,\"message\":", 0), 0u)
+                << f.out;
+        }
     }
 }
 

@@ -79,20 +79,28 @@ run_case "digest refused" COM5 "--fault 2404:wrong-status" 0 \
 run_case "block never taken: four tries, then the job ends" COM5 "--fault 2403:wrong-status:1:4:0" 0 \
     "OpenDownloadFile OpenPort FirmwareUpdating !CommunicationError" "2114 2502 2503 2402 2403 2403 2403 2403" no
 
-# A port that does not open: every failed attempt closes it and starts reset.bat through the shell (hidden,
-# not awaited, in the program folder), three attempts in all, then the job reports the port.
+# A port that exists but does not open as a serial line (here a link to /dev/null): every failed attempt closes
+# it and starts reset.bat through the shell (hidden, not awaited, in the program folder), three attempts in
+# all, then the job reports the port. A port that does not exist is reported at once: no attempt can help.
 mkdir -p "$work/resetting/Download"
 cp "$work/program/Download/DOWNLOAD.bin" "$work/resetting/Download/"
 printf '@echo off\r\necho reset>> reset.log\r\n' >"$work/resetting/reset.bat"
-rm -f "$WINEPREFIX/dosdevices/com30"
-wine "$probe" COM30 "$(winepath -w "$work/resetting")" 2>&1 | tr -d '\r' >"$work/reset.out" || true
-resets=$(grep -c '^reset' "$work/resetting/reset.log" 2>/dev/null || true)
-if [ "${resets:-0}" = 3 ] && grep -q '^status: !OpenPortFailed' "$work/reset.out" && grep -q '^exit: 2' "$work/reset.out"; then
-    echo "ok: a port that does not open: reset.bat run after each of the three attempts"
-else
-    failures=$((failures + 1))
-    echo "FAILED: a port that does not open: reset.bat ran ${resets:-0} times, expected 3"
-    sed 's/^/  probe: /' "$work/reset.out"
-fi
+for port_case in "COM30 3 there" "COM31 0 missing"; do
+    set -- $port_case
+    rm -f "$WINEPREFIX/dosdevices/$(echo "$1" | tr 'A-Z' 'a-z')" "$work/resetting/reset.log"
+    [ "$3" = there ] && ln -s /dev/null "$WINEPREFIX/dosdevices/$(echo "$1" | tr 'A-Z' 'a-z')"
+    wine "$probe" "$1" "$(winepath -w "$work/resetting")" 2>&1 | tr -d '\r' >"$work/reset.out" || true
+    # reset.bat is not awaited: give the last one a moment to write its line.
+    sleep 1
+    resets=$(grep -c '^reset' "$work/resetting/reset.log" 2>/dev/null || true)
+    if [ "${resets:-0}" = "$2" ] && grep -q '^status: !OpenPortFailed' "$work/reset.out" &&
+        grep -q '^exit: 2' "$work/reset.out"; then
+        echo "ok: a port that is $3: reset.bat ran $2 times"
+    else
+        failures=$((failures + 1))
+        echo "FAILED: a port that is $3: reset.bat ran ${resets:-0} times, expected $2"
+        sed 's/^/  probe: /' "$work/reset.out"
+    fi
+done
 
 exit $((failures > 0))

@@ -14,7 +14,9 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // False when another holder has it, or the folder cannot be opened.
+    // False only when another holder has it. A folder no lock can be had on (it cannot be opened, or the lock
+    // file cannot be made in a folder the user may not write) cannot be held by another copy either: true,
+    // not Held(), and the job's own writes fail there with their own messages.
     bool TryLock(const std::string& folder);
     void Unlock();
     bool Held() const { return m_handle != kNone; }

@@ -11,13 +11,14 @@ bool FolderLock::TryLock(const std::string& folder) {
     Unlock();
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return true;
     int result = 0;
     while ((result = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
     if (result != 0) {
+        const bool busy = errno == EWOULDBLOCK;
         close(fd);
-        return false;
+        return !busy;
     }
     m_handle = fd;
     return true;

@@ -10,12 +10,12 @@ bool FolderLock::TryLock(const std::string& folder) {
     Unlock();
     const std::wstring path = Widen(folder + "\\.lock");
     if (path.empty())
-        return false;
+        return true;
     // Unshared: a second open fails with a sharing violation while the first holder lives.
     const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return false;
+        return GetLastError() != ERROR_SHARING_VIOLATION;
     m_handle = reinterpret_cast<long long>(h);
     return true;
 }

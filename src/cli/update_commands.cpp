@@ -135,7 +135,7 @@ int RunCheck(const RunContext& run) {
     if (!RunToEnd(*slot, session)) {
         const std::string stopped = CliText(run.texts, "err_Stopped");
         run.console.Error(stopped);
-        return EndedEarly(run, "stopped", kExitStopped, stopped);
+        return EndedEarly(run, "stopped", StoppedExitCode(run.interrupts.Terminated()), stopped);
     }
     // The service could not be asked (no site configured, no connection, an error answer): said already.
     if (queryResult != 0)
@@ -209,7 +209,7 @@ int RunUpdate(const RunContext& run) {
     if (!RunToEnd(*slot, session)) {
         const std::string stopped = CliText(run.texts, "err_Stopped");
         run.console.Error(stopped);
-        return EndedEarly(run, "stopped", kExitStopped, stopped);
+        return EndedEarly(run, "stopped", StoppedExitCode(run.interrupts.Terminated()), stopped);
     }
     // The service could not be asked (no site configured, no connection, an error answer): said already.
     if (queryResult != 0)

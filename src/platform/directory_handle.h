@@ -52,6 +52,8 @@ public:
 private:
     friend class OutputFile;
     explicit DirectoryHandle(std::unique_ptr<Native> native);
+    // Each system's step: makes the folder `name` below; true also when something of that name is there.
+    bool MakeFolderBelow(const std::string& name) const;
     std::unique_ptr<Native> m_native;
 };
 

@@ -51,13 +51,8 @@ DirectoryHandle DirectoryHandle::OpenBelow(const std::string& name) const {
     return DirectoryHandle(Adopt(openat(m_native->fd, name.c_str(), kFolderFlags | O_NOFOLLOW)));
 }
 
-DirectoryHandle DirectoryHandle::MakeBelow(const std::string& name) const {
-    if (!m_native || name.empty())
-        return DirectoryHandle();
-    // Made by someone else meanwhile counts as well; whatever is there is opened only if it is a folder.
-    if (mkdirat(m_native->fd, name.c_str(), 0777) != 0 && errno != EEXIST)
-        return DirectoryHandle();
-    return OpenBelow(name);
+bool DirectoryHandle::MakeFolderBelow(const std::string& name) const {
+    return mkdirat(m_native->fd, name.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
 NodeKind DirectoryHandle::KindOf(const std::string& name) const {
@@ -121,13 +116,6 @@ bool DirectoryHandle::MoveTo(const std::string& name, const DirectoryHandle& to,
                              const std::string& toName) const {
     return m_native && to.m_native &&
            renameat(m_native->fd, name.c_str(), to.m_native->fd, toName.c_str()) == 0;
-}
-
-bool DirectoryHandle::CreateOutputFile(const std::string& name, OutputFile& out) const {
-    DirectoryHandle copy = Duplicate();
-    if (!copy.IsOpen() || name.empty())
-        return false;
-    return out.Begin(std::move(copy), name);
 }
 
 } // namespace platform

@@ -103,14 +103,10 @@ DirectoryHandle DirectoryHandle::OpenBelow(const std::string& name) const {
     return DirectoryHandle(OpenFolder(EntryPath(*m_native, name), true));
 }
 
-DirectoryHandle DirectoryHandle::MakeBelow(const std::string& name) const {
-    if (!m_native)
-        return DirectoryHandle();
+bool DirectoryHandle::MakeFolderBelow(const std::string& name) const {
     const std::wstring path = EntryPath(*m_native, name);
-    // Made by someone else meanwhile counts as well; whatever is there is opened only if it is a folder.
-    if (path.empty() || (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS))
-        return DirectoryHandle();
-    return OpenBelow(name);
+    return !path.empty() &&
+           (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
 }
 
 NodeKind DirectoryHandle::KindOf(const std::string& name) const {
@@ -190,13 +186,6 @@ bool DirectoryHandle::MoveTo(const std::string& name, const DirectoryHandle& to,
     const std::wstring target = EntryPath(*to.m_native, toName);
     return !from.empty() && !target.empty() &&
            MoveFileExW(from.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-bool DirectoryHandle::CreateOutputFile(const std::string& name, OutputFile& out) const {
-    DirectoryHandle copy = Duplicate();
-    if (!copy.IsOpen() || name.empty())
-        return false;
-    return out.Begin(std::move(copy), name);
 }
 
 } // namespace platform

@@ -33,6 +33,20 @@ private:
     // Takes over `folder`, the target's folder.
     bool Begin(DirectoryHandle folder, const std::string& target);
 
+    // Each system's steps; the sequence around them is shared.
+    enum class TempCreated { Created, NameTaken, Failed };
+    // Takes over the folder and judges the target's name.
+    bool AimAt(DirectoryHandle folder, const std::string& target);
+    // Creates the temporary file of that name, never opening anything that was there.
+    TempCreated CreateTemp(const std::string& name);
+    bool IsWriting() const;
+    // Bytes written, 0 when the write failed.
+    std::size_t WriteSome(const char* data, std::size_t size);
+    // Closes the temporary file and puts it in place of the target.
+    bool Place(bool readOnly);
+    // Tells the temporary files of processes apart.
+    static unsigned long ProcessNumber();
+
     struct Native;
     std::unique_ptr<Native> m_native;
 };

@@ -4,10 +4,7 @@
 #include "platform/directory_native_linux.h"
 #include "platform/file_system.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,45 +46,37 @@ OutputFile::~OutputFile() {
     Discard();
 }
 
-bool OutputFile::Begin(DirectoryHandle folder, const std::string& target) {
-    Discard();
-    m_native->folder = std::move(folder);
-    m_native->target = target;
-    const int folderFd = FolderFd(m_native->folder.m_native.get());
-    // O_EXCL: the name is new, never a link planted there. The counter and the time keep names of
-    // threads and processes writing at once apart; a clash only costs another try.
-    static std::atomic<unsigned> counter{0};
-    // Asked once, not for every file: a name that clashes all the same only costs another try.
-    static const int pid = static_cast<int>(getpid());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto stamp =
-            static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-        char name[64];
-        std::snprintf(name, sizeof name, ".fwtool-%d-%u-%llx", pid, counter++, stamp);
-        const int fd = openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            m_native->fd = fd;
-            m_native->tempName = name;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+unsigned long OutputFile::ProcessNumber() {
+    return static_cast<unsigned long>(getpid());
 }
 
-bool OutputFile::Write(const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(m_native->fd, p, size);
+bool OutputFile::AimAt(DirectoryHandle folder, const std::string& target) {
+    m_native->folder = std::move(folder);
+    m_native->target = target;
+    return true;
+}
+
+OutputFile::TempCreated OutputFile::CreateTemp(const std::string& name) {
+    const int fd = openat(FolderFd(m_native->folder.m_native.get()), name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST ? TempCreated::NameTaken : TempCreated::Failed;
+    m_native->fd = fd;
+    m_native->tempName = name;
+    return TempCreated::Created;
+}
+
+bool OutputFile::IsWriting() const {
+    return m_native->fd >= 0;
+}
+
+std::size_t OutputFile::WriteSome(const char* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = write(m_native->fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
-    return true;
 }
 
 bool OutputFile::SetTimes(std::time_t access, std::time_t modification) {
@@ -95,18 +84,14 @@ bool OutputFile::SetTimes(std::time_t access, std::time_t modification) {
     return futimens(m_native->fd, times) == 0;
 }
 
-bool OutputFile::Commit(bool readOnly) {
-    if (m_native->fd < 0)
-        return false;
+bool OutputFile::Place(bool readOnly) {
     // The temporary file is private; an extracted file gets the ordinary rights of a new file.
     const mode_t mode = (readOnly ? 0444 : 0666) & ~CurrentUmask();
     const bool ok = fchmod(m_native->fd, mode) == 0 && close(m_native->fd) == 0;
     m_native->fd = -1;
-    if (!ok || renameat(FolderFd(m_native->folder.m_native.get()), m_native->tempName.c_str(),
-                        FolderFd(m_native->folder.m_native.get()), m_native->target.c_str()) != 0) {
-        Discard();
+    const int folderFd = FolderFd(m_native->folder.m_native.get());
+    if (!ok || renameat(folderFd, m_native->tempName.c_str(), folderFd, m_native->target.c_str()) != 0)
         return false;
-    }
     m_native->tempName.clear();
     return true;
 }

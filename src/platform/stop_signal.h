@@ -32,6 +32,8 @@ public:
     int Descriptor() const { return static_cast<int>(m_native); }
     // The system's object: an eventfd on Linux, an event that is signalled while raised on Windows.
     std::intptr_t Native() const { return m_native; }
+    // Whether the system gave it its object; without one, waits see the signal only when they look.
+    bool Waitable() const;
     // Sleeps for `ms` unless the signal is or gets raised; false when it was.
     bool Sleep(int ms) const;
 

@@ -81,4 +81,8 @@ StopWait WaitWritableUnlessStopped(int fd, int timeoutMs, const StopSignal* stop
     return WaitUnlessStopped(fd, POLLOUT, timeoutMs, stop);
 }
 
+bool StopSignal::Waitable() const {
+    return m_native >= 0;
+}
+
 } // namespace platform

@@ -93,4 +93,8 @@ bool StopSignal::Sleep(int ms) const {
     return WaitForSingleObject(EventOf(m_native), wait) == WAIT_TIMEOUT;
 }
 
+bool StopSignal::Waitable() const {
+    return m_native != 0;
+}
+
 } // namespace platform

@@ -1,15 +1,7 @@
 #include "loopback_server.h"
 
-#include <openssl/ssl.h>
+#include "loopback_socket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -20,8 +12,7 @@ constexpr int kReadLimitMs = 2000;
 
 bool LoopbackPeer::Send(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t sent = m_tls ? SSL_write(m_tls, bytes.data(), static_cast<int>(bytes.size()))
-                                   : ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const long sent = loopback::Send(m_fd, m_tls, bytes.data(), bytes.size());
         if (sent <= 0)
             return false;
         bytes.remove_prefix(static_cast<size_t>(sent));
@@ -35,23 +26,12 @@ void LoopbackPeer::Pause(std::chrono::milliseconds time) {
 }
 
 LoopbackServer::LoopbackServer(Handler handler, const TlsIdentity& tls) : m_handler(std::move(handler)) {
-    if (!tls.certificateFile.empty()) {
-        ::signal(SIGPIPE, SIG_IGN); // a client that hangs up must not end the test program
-        m_tls = SSL_CTX_new(TLS_server_method());
-        if (!m_tls || SSL_CTX_use_certificate_chain_file(m_tls, tls.certificateFile.c_str()) != 1 ||
-            SSL_CTX_use_PrivateKey_file(m_tls, tls.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
-            throw std::runtime_error("loopback server: cannot load the TLS identity");
-    }
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listen, 16) != 0 ||
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    m_tls = loopback::LoadTls(tls);
+    m_listen = loopback::Listen(m_port);
+    if (m_listen < 0) {
+        loopback::FreeTls(m_tls);
         throw std::runtime_error("loopback server: cannot listen");
-    m_port = ntohs(address.sin_port);
+    }
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -62,8 +42,8 @@ LoopbackServer::~LoopbackServer() {
     }
     m_stopped.notify_all();
     m_thread.join();
-    ::close(m_listen);
-    SSL_CTX_free(m_tls);
+    loopback::CloseListener(m_listen);
+    loopback::FreeTls(m_tls);
 }
 
 std::string LoopbackServer::Url(const std::string& path) const {
@@ -77,30 +57,21 @@ std::vector<HttpRequest> LoopbackServer::Requests() const {
 
 void LoopbackServer::Run() {
     while (!m_stop) {
-        pollfd waiting{m_listen, POLLIN, 0};
-        if (::poll(&waiting, 1, 20) <= 0)
+        if (!loopback::WaitReadable(m_listen, 20))
             continue;
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = loopback::Accept(m_listen);
         if (fd < 0)
             continue;
         Serve(fd);
-        ::shutdown(fd, SHUT_WR);
-        ::close(fd);
+        loopback::CloseConnection(fd);
     }
 }
 
 void LoopbackServer::Serve(int fd) {
-    SSL* tls = nullptr;
-    if (m_tls) {
-        // A client that refuses the certificate ends the handshake; one that stalls is given up on.
-        const timeval limit{kReadLimitMs / 1000, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        tls = SSL_new(m_tls);
-        if (!tls || SSL_set_fd(tls, fd) != 1 || SSL_accept(tls) != 1) {
-            SSL_free(tls);
-            return;
-        }
-    }
+    // A client that refuses the certificate ends the handshake; one that stalls is given up on.
+    ssl_st* tls = nullptr;
+    if (m_tls && !(tls = loopback::AcceptTls(m_tls, fd)))
+        return;
     HttpRequest request;
     if (ReadRequest(fd, tls, request)) {
         {
@@ -110,10 +81,7 @@ void LoopbackServer::Serve(int fd) {
         LoopbackPeer peer(*this, fd, tls);
         m_handler(request, peer);
     }
-    if (tls) {
-        SSL_shutdown(tls);
-        SSL_free(tls);
-    }
+    loopback::EndTls(tls);
 }
 
 bool LoopbackServer::ReadRequest(int fd, ssl_st* tls, HttpRequest& request) {
@@ -131,10 +99,9 @@ bool LoopbackServer::ReadRequest(int fd, ssl_st* tls, HttpRequest& request) {
             request.body = data.substr(headEnd + 4, wanted);
             return true;
         }
-        pollfd readable{fd, POLLIN, 0};
-        if (!(tls && SSL_pending(tls) > 0) && ::poll(&readable, 1, kReadLimitMs) <= 0)
+        if (!loopback::TlsPending(tls) && !loopback::WaitReadable(fd, kReadLimitMs))
             return false;
-        const ssize_t got = tls ? SSL_read(tls, buffer, sizeof buffer) : ::recv(fd, buffer, sizeof buffer, 0);
+        const long got = loopback::Receive(fd, tls, buffer, sizeof buffer);
         if (got <= 0)
             return false;
         data.append(buffer, static_cast<size_t>(got));

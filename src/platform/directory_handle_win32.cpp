@@ -2,6 +2,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/directory_native_win32.h"
+#include "platform/reparse_link_win32.h"
 #include "platform/wide_text_win32.h"
 
 #include <string_view>
@@ -13,12 +14,7 @@ namespace {
 
 constexpr DWORD kPinShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-bool IsLink(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-// Opens the folder at `path`; with `noLink`, a reparse point there (a link or junction) is refused rather
-// than followed.
+// Opens the folder at `path`; with `noLink`, a link or junction there is refused rather than followed.
 std::unique_ptr<DirectoryHandle::Native> OpenFolder(const std::wstring& path, bool noLink) {
     if (path.empty())
         return nullptr;
@@ -27,9 +23,10 @@ std::unique_ptr<DirectoryHandle::Native> OpenFolder(const std::wstring& path, bo
         FILE_FLAG_BACKUP_SEMANTICS | (noLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return nullptr;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (noLink && IsLink(info.dwFileAttributes))) {
+    DWORD attributes = 0;
+    bool link = false;
+    if (!AttributesOf(h, attributes, link) || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (noLink && link)) {
         CloseHandle(h);
         return nullptr;
     }
@@ -127,10 +124,10 @@ NodeKind DirectoryHandle::KindOf(const std::string& name) const {
                                                                               : NodeKind::Other;
     }
     NodeKind kind = NodeKind::Other;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
-        !IsLink(info.dwFileAttributes))
-        kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? NodeKind::Directory : NodeKind::File;
+    DWORD attributes = 0;
+    bool link = false;
+    if (GetFileType(h) == FILE_TYPE_DISK && AttributesOf(h, attributes, link) && !link)
+        kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? NodeKind::Directory : NodeKind::File;
     CloseHandle(h);
     return kind;
 }
@@ -148,8 +145,8 @@ std::vector<DirEntry> DirectoryHandle::List() const {
         const std::wstring_view name = found.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        const bool isDir =
-            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsLink(found.dwFileAttributes);
+        const bool isDir = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                           !IsLink(found.dwFileAttributes, found.dwReserved0);
         entries.push_back({Narrow(name), isDir});
     } while (FindNextFileW(find, &found));
     FindClose(find);
@@ -175,7 +172,7 @@ bool DirectoryHandle::MakeAccessibleBelow(const std::string& name) const {
     const std::wstring path = m_native ? EntryPath(*m_native, name) : std::wstring();
     const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        IsLink(attributes))
+        IsLinkAt(path, attributes))
         return false;
     // A folder's rights are the owner's already; only its read-only mark stands in the way of removing it.
     return (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||

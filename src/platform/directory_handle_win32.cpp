@@ -5,6 +5,8 @@
 #include "platform/reparse_link_win32.h"
 #include "platform/wide_text_win32.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -40,8 +42,8 @@ std::unique_ptr<DirectoryHandle::Native> OpenFolder(const std::wstring& path, bo
 }
 
 // A name the file system keeps as written. Windows reads some names as something else: a device (CON, NUL,
-// COM1, with any extension), a stream (a colon), or without its trailing dots and blanks; such a name could
-// reach another file than the one named, so it names none.
+// COM1, COM¹, with any extension and blanks before it), a stream (a colon), or without its trailing dots and
+// blanks; such a name could reach another file than the one named, so it names none.
 bool IsPlainEntryName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ')
         return false;
@@ -50,15 +52,22 @@ bool IsPlainEntryName(const std::string& name) {
             std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
             return false;
     }
-    const std::string stem = AsciiUpper(name.substr(0, name.find('.')));
-    static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    // The system looks for a device in the name up to its first dot, without the blanks that end that part.
+    std::string stem = AsciiUpper(name.substr(0, name.find('.')));
+    stem.erase(stem.find_last_not_of(' ') + 1);
+    static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const std::string_view device : kDevices) {
         if (stem == device)
             return false;
     }
-    const bool numbered = stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
-                          stem[3] >= '0' && stem[3] <= '9';
-    return !numbered;
+    if (!stem.starts_with("COM") && !stem.starts_with("LPT"))
+        return true;
+    // The port's number: a digit, or a superscript one, two or three (Latin-1's, here in UTF-8).
+    const std::string_view number = std::string_view(stem).substr(3);
+    static constexpr std::string_view kSuperscripts[] = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+    const bool digit = number.size() == 1 && number[0] >= '0' && number[0] <= '9';
+    return !digit &&
+           std::find(std::begin(kSuperscripts), std::end(kSuperscripts), number) == std::end(kSuperscripts);
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace cli {
 
 CConsole::CConsole(bool json, bool quiet)
     : m_json(json), m_quiet(quiet),
-      m_liveTerminal(!quiet && platform::IsTerminal(platform::StdStream::Error)) {}
+      m_liveTerminal(!quiet && platform::TerminalTakesEscapes(platform::StdStream::Error)) {}
 
 int CConsole::Columns() const {
     const int columns = platform::TerminalColumns(platform::StdStream::Error);

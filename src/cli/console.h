@@ -23,7 +23,7 @@ public:
     // What the command produced: the document or the tables, on standard output.
     void Result(const std::string& text);
 
-    // Whether live lines are drawn (standard error is a terminal).
+    // Whether live lines are drawn (standard error is a terminal that takes escape sequences).
     bool Live() const { return m_liveTerminal; }
     int Columns() const;
     // Replaces the live lines.

@@ -128,7 +128,8 @@ std::string ProblemText(const CSettingsContext& t, const Options& options) {
 int main(int argc, char** argv) {
     // Before any thread exists: Ctrl-C and SIGTERM become requests that stop the jobs in order.
     platform::InterruptWatch interrupts;
-    platform::UseUtf8Output();
+    // Ended before the watch is: the console is put back on every return, a stop by Ctrl-C included.
+    const platform::ConsoleSetup consoleSetup;
     const Options options = ParseOptions(platform::CommandLineArguments(argc, argv));
     CConsole console(options.json, options.quiet);
 

@@ -9,8 +9,7 @@
 #include "device/interface_list.h"
 #include "platform/ascii_case.h"
 #include "platform/device_list.h"
-
-#include <filesystem>
+#include "platform/file_system.h"
 
 namespace cli {
 
@@ -74,8 +73,7 @@ std::unique_ptr<JobSlot> MakeSlot(const RunContext& run, CJobSession& session, c
     slot->context = std::make_unique<CSystemContext>();
     PrepareContext(*slot->context, run);
     if (!run.options.image.empty())
-        slot->context->m_strImageFile =
-            std::filesystem::absolute(run.options.image).lexically_normal().string();
+        slot->context->m_strImageFile = platform::AbsolutePath(run.options.image);
     slot->window =
         std::make_unique<CTerminalWindow>(run.console, *slot->context, label, CTerminalWindow::Answering{});
     slot->window->HoldMessages();

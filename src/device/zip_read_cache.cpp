@@ -1,5 +1,7 @@
 #include "device/zip_read_cache.h"
 
+#include "platform/zip_file_open.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -49,8 +51,7 @@ voidpf ZCALLBACK Open(voidpf, const void* filename, int mode) {
     auto* cached = new (std::nothrow) CachedStream;
     if (cached == nullptr)
         return nullptr;
-    fill_fopen64_filefunc(&cached->inner);
-    cached->stream = cached->inner.zopen64_file(cached->inner.opaque, filename, mode);
+    cached->stream = platform::OpenZipFile(cached->inner, static_cast<const char*>(filename), mode);
     if (cached->stream == nullptr) {
         delete cached;
         return nullptr;

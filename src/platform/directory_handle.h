@@ -10,7 +10,8 @@
 namespace platform {
 
 // An open folder. Everything below it is reached one name at a time and never through a symbolic link (on
-// Windows: any reparse point), so a folder swapped for a link while the tool works in it cannot lead outside.
+// Windows also a junction: any name-surrogate reparse point), so a folder swapped for a link while the tool
+// works in it cannot lead outside.
 // Linux reaches the names through the folder's descriptor; Windows holds the folder open so that it can be
 // neither removed nor renamed meanwhile, and names the entries below its path.
 class DirectoryHandle {

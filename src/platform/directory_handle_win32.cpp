@@ -2,8 +2,11 @@
 
 #include "platform/ascii_case.h"
 #include "platform/directory_native_win32.h"
+#include "platform/reparse_link_win32.h"
 #include "platform/wide_text_win32.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -13,12 +16,7 @@ namespace {
 
 constexpr DWORD kPinShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-bool IsLink(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-// Opens the folder at `path`; with `noLink`, a reparse point there (a link or junction) is refused rather
-// than followed.
+// Opens the folder at `path`; with `noLink`, a link or junction there is refused rather than followed.
 std::unique_ptr<DirectoryHandle::Native> OpenFolder(const std::wstring& path, bool noLink) {
     if (path.empty())
         return nullptr;
@@ -27,9 +25,10 @@ std::unique_ptr<DirectoryHandle::Native> OpenFolder(const std::wstring& path, bo
         FILE_FLAG_BACKUP_SEMANTICS | (noLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return nullptr;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (noLink && IsLink(info.dwFileAttributes))) {
+    DWORD attributes = 0;
+    bool link = false;
+    if (!AttributesOf(h, attributes, link) || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (noLink && link)) {
         CloseHandle(h);
         return nullptr;
     }
@@ -43,8 +42,8 @@ std::unique_ptr<DirectoryHandle::Native> OpenFolder(const std::wstring& path, bo
 }
 
 // A name the file system keeps as written. Windows reads some names as something else: a device (CON, NUL,
-// COM1, with any extension), a stream (a colon), or without its trailing dots and blanks; such a name could
-// reach another file than the one named, so it names none.
+// COM1, COM¹, with any extension and blanks before it), a stream (a colon), or without its trailing dots and
+// blanks; such a name could reach another file than the one named, so it names none.
 bool IsPlainEntryName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ')
         return false;
@@ -53,15 +52,22 @@ bool IsPlainEntryName(const std::string& name) {
             std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
             return false;
     }
-    const std::string stem = AsciiUpper(name.substr(0, name.find('.')));
-    static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    // The system looks for a device in the name up to its first dot, without the blanks that end that part.
+    std::string stem = AsciiUpper(name.substr(0, name.find('.')));
+    stem.erase(stem.find_last_not_of(' ') + 1);
+    static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const std::string_view device : kDevices) {
         if (stem == device)
             return false;
     }
-    const bool numbered = stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
-                          stem[3] >= '0' && stem[3] <= '9';
-    return !numbered;
+    if (!stem.starts_with("COM") && !stem.starts_with("LPT"))
+        return true;
+    // The port's number: a digit, or a superscript one, two or three (Latin-1's, here in UTF-8).
+    const std::string_view number = std::string_view(stem).substr(3);
+    static constexpr std::string_view kSuperscripts[] = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+    const bool digit = number.size() == 1 && number[0] >= '0' && number[0] <= '9';
+    return !digit &&
+           std::find(std::begin(kSuperscripts), std::end(kSuperscripts), number) == std::end(kSuperscripts);
 }
 
 } // namespace
@@ -123,10 +129,10 @@ NodeKind DirectoryHandle::KindOf(const std::string& name) const {
                                                                               : NodeKind::Other;
     }
     NodeKind kind = NodeKind::Other;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
-        !IsLink(info.dwFileAttributes))
-        kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? NodeKind::Directory : NodeKind::File;
+    DWORD attributes = 0;
+    bool link = false;
+    if (GetFileType(h) == FILE_TYPE_DISK && AttributesOf(h, attributes, link) && !link)
+        kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? NodeKind::Directory : NodeKind::File;
     CloseHandle(h);
     return kind;
 }
@@ -144,8 +150,8 @@ std::vector<DirEntry> DirectoryHandle::List() const {
         const std::wstring_view name = found.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        const bool isDir =
-            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsLink(found.dwFileAttributes);
+        const bool isDir = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                           !IsLink(found.dwFileAttributes, found.dwReserved0);
         entries.push_back({Narrow(name), isDir});
     } while (FindNextFileW(find, &found));
     FindClose(find);
@@ -171,7 +177,7 @@ bool DirectoryHandle::MakeAccessibleBelow(const std::string& name) const {
     const std::wstring path = m_native ? EntryPath(*m_native, name) : std::wstring();
     const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        IsLink(attributes))
+        IsLinkAt(path, attributes))
         return false;
     // A folder's rights are the owner's already; only its read-only mark stands in the way of removing it.
     return (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||

@@ -35,6 +35,10 @@ bool ReadWholeFile(const std::string& path, std::string& contents);
 // The current directory; empty when it cannot be told.
 std::string CurrentDirectory();
 
+// `path` made absolute against the current directory, without "." and ".." steps; `path` itself when the
+// system cannot make it.
+std::string AbsolutePath(const std::string& path);
+
 // Creates (or empties) a file written as binary and not inherited by the programs the tool starts; nullptr
 // when it cannot be made.
 std::FILE* CreateFileForWriting(const std::string& path);

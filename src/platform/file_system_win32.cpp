@@ -113,6 +113,12 @@ std::string CurrentDirectory() {
     return Narrow(buffer);
 }
 
+std::string AbsolutePath(const std::string& path) {
+    // Through the wide name: the C++ library's narrow paths are in the ANSI code page, not UTF-8.
+    const std::string absolute = Narrow(FullPath(Widen(path)));
+    return absolute.empty() ? path : absolute;
+}
+
 std::FILE* CreateFileForWriting(const std::string& path) {
     const std::wstring wide = Widen(path);
     // "N": not inherited by the programs the tool starts.

@@ -34,7 +34,12 @@ int TerminalColumns(StdStream stream) {
     return size.ws_col;
 }
 
-void UseUtf8Output() {}
+bool TerminalTakesEscapes(StdStream stream) {
+    return stream != StdStream::Input && IsTerminal(stream);
+}
+
+ConsoleSetup::ConsoleSetup() = default;
+ConsoleSetup::~ConsoleSetup() = default;
 
 LineRead ReadInputLine(std::string& line, const StopSignal* stop) {
     line.clear();

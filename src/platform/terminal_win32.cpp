@@ -1,10 +1,27 @@
 #include "platform/terminal.h"
 
+#include "platform/console_restore_win32.h"
+#include "platform/wide_text_win32.h"
+
 #include <windows.h>
+
+#include <mutex>
+#include <optional>
 
 namespace platform {
 
 namespace {
+
+// What ConsoleSetup changed, to be put back.
+struct ConsoleChanges {
+    UINT outputCodePage = 0; // 0: left as it was
+    HANDLE handles[2] = {};
+    DWORD modes[2] = {};
+    int modeCount = 0;
+};
+
+std::mutex g_consoleMutex;
+std::optional<ConsoleChanges> g_consoleChanges;
 
 HANDLE HandleOf(StdStream stream) {
     switch (stream) {
@@ -34,8 +51,54 @@ int TerminalColumns(StdStream stream) {
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-void UseUtf8Output() {
-    SetConsoleOutputCP(CP_UTF8);
+bool TerminalTakesEscapes(StdStream stream) {
+    DWORD mode = 0;
+    const HANDLE h = HandleOf(stream);
+    return stream != StdStream::Input && h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) &&
+           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+ConsoleSetup::ConsoleSetup() {
+    const std::lock_guard lock(g_consoleMutex);
+    if (g_consoleChanges)
+        return;
+    ConsoleChanges changes;
+    const UINT codePage = GetConsoleOutputCP();
+    if (codePage != 0 && codePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        changes.outputCodePage = codePage;
+    // A console that refuses escape sequences (before Windows 10) keeps its mode; the live lines are left out
+    // there (TerminalTakesEscapes). Output and error share one screen buffer as a rule: its mode is kept
+    // once, as it was before the change.
+    for (const StdStream stream : {StdStream::Output, StdStream::Error}) {
+        const HANDLE h = HandleOf(stream);
+        DWORD mode = 0;
+        if (h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) &&
+            (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
+            SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+            changes.handles[changes.modeCount] = h;
+            changes.modes[changes.modeCount] = mode;
+            ++changes.modeCount;
+        }
+    }
+    g_consoleChanges = changes;
+    m_owner = true;
+}
+
+ConsoleSetup::~ConsoleSetup() {
+    if (m_owner)
+        RestoreConsole();
+}
+
+void RestoreConsole() {
+    const std::lock_guard lock(g_consoleMutex);
+    if (!g_consoleChanges)
+        return;
+    const ConsoleChanges& changes = *g_consoleChanges;
+    for (int i = changes.modeCount - 1; i >= 0; --i)
+        SetConsoleMode(changes.handles[i], changes.modes[i]);
+    if (changes.outputCodePage != 0)
+        SetConsoleOutputCP(changes.outputCodePage);
+    g_consoleChanges.reset();
 }
 
 LineRead ReadInputLine(std::string& line, const StopSignal* stop) {
@@ -46,12 +109,14 @@ LineRead ReadInputLine(std::string& line, const StopSignal* stop) {
     const bool console = IsTerminal(StdStream::Input);
     const HANDLE stopEvent = stop && stop->Native() != 0 ? reinterpret_cast<HANDLE>(stop->Native()) : nullptr;
     bool typing = false;
+    // A console is read in UTF-16: its bytes come in the input code page, which cannot spell every answer.
+    std::wstring typed;
     for (;;) {
         if (stop && stop->Raised())
             return LineRead::Stopped;
         // A console's handle is signalled while input events wait. Once a key came, the console hands out the
-        // line only when it is complete, and keeps its rest for the reads after the first byte, unsignalled:
-        // from then on the line is read without waiting. Other inputs are read as they come.
+        // line only when it is complete, and keeps its rest for the reads after the first character,
+        // unsignalled: from then on the line is read without waiting. Other inputs are read as they come.
         if (console && stopEvent && !typing) {
             const HANDLE events[2] = {input, stopEvent};
             const DWORD wait = WaitForMultipleObjects(2, events, FALSE, INFINITE);
@@ -72,7 +137,25 @@ LineRead ReadInputLine(std::string& line, const StopSignal* stop) {
             }
             typing = true;
         }
-        // One byte at a time: what follows the line stays for whoever reads the input next.
+        // One character at a time: what follows the line stays for whoever reads the input next.
+        if (console) {
+            wchar_t c = 0;
+            DWORD n = 0;
+            // Ctrl-C ends the read; Ctrl-Z at the start of a line is the console's end of input.
+            if (!ReadConsoleW(input, &c, 1, &n, nullptr) || n == 0 || (c == L'\x1a' && typed.empty())) {
+                if (stop && stop->Raised())
+                    return LineRead::Stopped;
+                line = Narrow(typed);
+                return typed.empty() ? LineRead::End : LineRead::Line;
+            }
+            if (c == L'\n') {
+                line = Narrow(typed);
+                return LineRead::Line;
+            }
+            if (c != L'\r' && typed.size() < 4096)
+                typed += c;
+            continue;
+        }
         char c = 0;
         DWORD n = 0;
         if (!ReadFile(input, &c, 1, &n, nullptr) || n == 0)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -26,16 +27,24 @@ TEST(WindowsFolder, NamesWindowsWouldReadOtherwiseNameNothing) {
     TempDir dir;
     const platform::DirectoryHandle folder = platform::DirectoryHandle::Open(dir.path());
     ASSERT_TRUE(folder.IsOpen());
-    for (const std::string name : {"CON", "nul", "com1.txt", "LPT9", "aux.ini", "trailing.", "trailing ",
-                                   "a:stream", "sub\\name", "sub/name", "..", ".", "wild*", ""}) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(WriteThrough(folder, name, "x", false));
-        EXPECT_FALSE(folder.MakeBelow(name).IsOpen());
-        EXPECT_EQ(folder.KindOf(name), platform::NodeKind::Missing);
-    }
+    // Devices (superscript port numbers and blanks before the extension included), then other names Windows
+    // reads as something else.
+    const std::vector<std::string> devices = {
+        "CON",           "nul",      "com1.txt",  "LPT9",      "aux.ini", "COM\u00b9",  "lpt\u00b3.txt",
+        "Com\u00b2.log", "NUL .txt", "con  .ini", "COM1 .txt", "CONIN$",  "conout$.txt"};
+    const std::vector<std::string> others = {"trailing.", "trailing ", "a:stream", "sub\\name", "sub/name",
+                                             "..",        ".",         "wild*",    ""};
+    for (const std::vector<std::string>* names : {&devices, &others})
+        for (const std::string& name : *names) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(WriteThrough(folder, name, "x", false));
+            EXPECT_FALSE(folder.MakeBelow(name).IsOpen());
+            EXPECT_EQ(folder.KindOf(name), platform::NodeKind::Missing);
+        }
     EXPECT_TRUE(folder.List().empty()) << "nothing was made, no temporary file left";
     // Names that only look alike are ordinary.
-    for (const std::string name : {"CONFIG", "com10", "console.txt", "a.b.c"}) {
+    for (const std::string name :
+         {"CONFIG", "com10", "console.txt", "a.b.c", "COM\u2074", "LPT\u00b90", "NUL_.txt", "LPT"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(WriteThrough(folder, name, "x", false));
         EXPECT_EQ(folder.KindOf(name), platform::NodeKind::File);

@@ -43,10 +43,12 @@ PortVerdict JudgePort(const platform::DeviceInfo& port) {
         return PortVerdict::NoClassDescription;
     if (!port.friendlyName)
         return PortVerdict::NoFriendlyName;
-    // A port counts by its friendly name alone, whoever made the device. Its name is the one the system
-    // gives the port: a product string holding parentheses (or another port's name) must not choose which
-    // port the firmware goes to.
-    if (!HasPortMarker(*port.friendlyName))
+    // A port counts by its friendly name, whoever made the device, or by the interface's identity: with the
+    // system's own driver for class-compliant devices it is a "USB Serial Device" like any other. Its name
+    // is the one the system gives the port: a product string holding parentheses (or another port's name)
+    // must not choose which port the firmware goes to.
+    if (!HasPortMarker(*port.friendlyName) &&
+        !(port.instanceId && IsInterfaceInstanceId(platform::AsciiUpper(*port.instanceId))))
         return PortVerdict::NoPortMarker;
     if (!port.portName || port.portName->empty())
         return PortVerdict::NoPortName;

@@ -10,7 +10,7 @@ enum class PortVerdict {
     Accepted,
     NoClassDescription,
     NoFriendlyName,
-    NoPortMarker, // its name carries none of the interface's markers
+    NoPortMarker, // neither its name nor its identity is the interface's
     NoPortName,   // the system gives no node to open it by
 };
 

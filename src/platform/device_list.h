@@ -17,9 +17,8 @@ struct DeviceInfo {
     // Linux: the USB product string followed by " (" + device node + ")". Windows: the system's friendly
     // name, which the ports class installer writes as the driver's description followed by " (COMn)".
     std::optional<std::string> friendlyName;
-    // The name the port is opened by, as the system knows it. Linux: the device node, never taken from what
-    // the device reports about itself. Windows: the text between the friendly name's first "(" and first
-    // ")", where the system puts the port's name.
+    // The name the port is opened by, as the system knows it, never taken from what the device reports about
+    // itself. Linux: the device node. Windows: the "PortName" value of the device's hardware key.
     std::optional<std::string> portName;
 };
 

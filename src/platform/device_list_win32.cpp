@@ -33,14 +33,21 @@ bool ClassHasDescription(const GUID& classGuid) {
     return SetupDiGetClassDescriptionW(&classGuid, buffer, 260, nullptr) != 0;
 }
 
-// Windows names the port in its friendly name: the text strictly between the first "(" and the first ")"
-// (the ports class installer writes "<description> (COMn)").
-std::optional<std::string> PortOf(const std::string& friendlyName) {
-    const size_t open = friendlyName.find('(');
-    const size_t close = friendlyName.find(')');
-    if (open == std::string::npos || close == std::string::npos || close <= open)
-        return std::string();
-    return friendlyName.substr(open + 1, close - open - 1);
+// The name the ports class installer gave the port, from the device's hardware key. The friendly name is
+// text for people, which a driver's description (or a device's own product string) shapes as well.
+std::optional<std::string> PortNameOf(HDEVINFO set, SP_DEVINFO_DATA& device) {
+    const HKEY key = SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    wchar_t buffer[64] = {};
+    DWORD type = 0;
+    DWORD size = sizeof buffer - sizeof(wchar_t);
+    const LSTATUS status =
+        RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return std::nullopt;
+    return Narrow(buffer);
 }
 
 } // namespace
@@ -59,8 +66,7 @@ bool ListPresentDevices(std::vector<DeviceInfo>& devices) {
         info.instanceId = InstanceId(set, device);
         info.classHasDescription = ClassHasDescription(device.ClassGuid);
         info.friendlyName = RegistryText(set, device, SPDRP_FRIENDLYNAME);
-        if (info.friendlyName)
-            info.portName = PortOf(*info.friendlyName);
+        info.portName = PortNameOf(set, device);
         devices.push_back(std::move(info));
         device = SP_DEVINFO_DATA{};
         device.cbSize = sizeof device;

@@ -46,7 +46,8 @@ public:
 
     // Raw binary line: no echo, no translation of line ends or XON/XOFF, receiver on, modem lines ignored.
     // parity: 0 none, 1 odd, 2 even; stopBits: 0 one, 2 two (1, one and a half, is taken as two).
-    // The driver's hardware flow-control setting is kept.
+    // The driver's CTS flow setting is kept. Windows: nothing else an earlier program left in the driver
+    // is: DTR and RTS raised, no DSR flow or sensitivity.
     bool SetLine(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits);
 
     // Stores at most one byte; never waits. 0 when nothing is queued or the line is lost.
@@ -56,6 +57,8 @@ public:
     // discarded, so that no fragment runs into the next write.
     std::size_t Write(const std::uint8_t* data, std::size_t length, const StopSignal* stop = nullptr);
     // Sleeps until a byte can be read, the time is over, the line is lost or `stop` (when given) is raised.
+    // Windows: on the driver's character event, with a look at the queue now and then for a driver that
+    // misses one.
     PortWait WaitReadable(int timeoutMs, const StopSignal* stop = nullptr);
     // Discards queued input and output.
     void Purge();

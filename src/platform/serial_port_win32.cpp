@@ -1,9 +1,12 @@
 #include "platform/serial_port.h"
 
+#include "platform/overlapped_io_win32.h"
+#include "platform/serial_line_state_win32.h"
 #include "platform/wide_text_win32.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace platform {
@@ -12,10 +15,17 @@ namespace {
 
 // Driver queues of the serial communications API, each way.
 constexpr DWORD kQueueBytes = 4500;
-// How often a wait for input looks at the input queue. The port's own event wait (WaitCommEvent) is not
-// relied on: drivers (and Wine on a pseudo-terminal) differ in when they report a character that came
-// before the wait began.
+// While the driver's event wait (WaitCommEvent) is armed, the input queue is still looked at this often: a
+// driver that misses an edge costs this much time, never the answer.
+constexpr DWORD kQueueRecheckMs = 50;
+// A driver whose event wait cannot be used is polled this often instead. Wine on a pseudo-terminal is one:
+// without modem lines it cancels every wait although the line works.
 constexpr DWORD kInputPollMs = 2;
+// How long a cancelled transfer, or one the closing of the handle ended, may take to give its record back.
+constexpr DWORD kHandBackMs = 1000;
+// Event waits in a row that end without input: more than a stale event (bytes read since it was raised) can
+// explain, so the driver's event wait is not used any more on this opening of the port.
+constexpr int kIdleWakeLimit = 8;
 
 // The stop signal's event; nullptr without a signal or when the system gave it no event.
 HANDLE StopEvent(const StopSignal* stop) {
@@ -25,10 +35,6 @@ HANDLE StopEvent(const StopSignal* stop) {
 bool StopRaised(const StopSignal* stop) {
     return stop && stop->Raised();
 }
-
-} // namespace
-
-namespace {
 
 // What a failed CreateFileW says of the port. A COM port that another program holds answers "access denied".
 PortOpenProblem OpenProblemOf(DWORD error) {
@@ -44,19 +50,29 @@ PortOpenProblem OpenProblemOf(DWORD error) {
     }
 }
 
+// What became of the driver's event wait.
+enum class Watch {
+    Armed,    // pending: its event is set when a character arrives
+    Woke,     // it ended with an event; the queue tells whether input is there
+    Unusable, // it failed though the line answers: poll instead
+    Lost,     // the device is gone
+};
+
 } // namespace
 
 struct SerialPort::Line {
     HANDLE port = INVALID_HANDLE_VALUE;
     std::uint32_t baudRate = 115200;
     bool lost = false;
-    // Separate records, each with its own event, so a write never disturbs a read and a wait can watch the
-    // stop signal beside the transfer.
-    OVERLAPPED read{};
-    OVERLAPPED write{};
-    HANDLE readEvent = nullptr;
-    HANDLE writeEvent = nullptr;
+    bool eventWaitWorks = true;
+    // Separate records, each with its own event, so a write never disturbs a read and the event wait can be
+    // watched beside the stop signal.
+    std::unique_ptr<OverlappedIo> read = std::make_unique<OverlappedIo>();
+    std::unique_ptr<OverlappedIo> write = std::make_unique<OverlappedIo>();
+    std::unique_ptr<OverlappedIo> watch = std::make_unique<OverlappedIo>();
     PortOpenProblem openProblem = PortOpenProblem::None;
+
+    bool HasEvents() const { return read->event && write->event && watch->event; }
 
     // Clears the driver's error state (a line error blocks further transfers until it is cleared) and tells
     // how many bytes wait in the input queue; -1 when the port no longer answers: the device is gone.
@@ -69,19 +85,60 @@ struct SerialPort::Line {
         }
         return static_cast<long>(status.cbInQue);
     }
+
+    Watch ArmWatch() {
+        if (WaitCommEvent(port, &watch->events, watch->Begin()))
+            return Watch::Woke;
+        const DWORD error = GetLastError();
+        if (error != ERROR_IO_PENDING)
+            return WatchFailed(error);
+        watch->pending = true;
+        return Watch::Armed;
+    }
+
+    // The armed wait's event is set.
+    Watch CollectWatch() {
+        DWORD ignored = 0;
+        const bool ended = GetOverlappedResult(port, &watch->record, &ignored, FALSE) != 0;
+        const DWORD error = ended ? ERROR_SUCCESS : GetLastError();
+        watch->pending = false;
+        return ended ? Watch::Woke : WatchFailed(error);
+    }
+
+    Watch WatchFailed(DWORD error) {
+        // A removed device fails its requests so.
+        if (error == ERROR_BAD_COMMAND || error == ERROR_ACCESS_DENIED) {
+            lost = true;
+            return Watch::Lost;
+        }
+        // A cancelled wait (ERROR_OPERATION_ABORTED) means the same only when the port no longer answers.
+        if (Queued() < 0)
+            return Watch::Lost;
+        eventWaitWorks = false;
+        return Watch::Unusable;
+    }
+
+    // No event wait outlives the wait for input that armed it.
+    void CancelWatch() {
+        if (!watch->pending)
+            return;
+        CancelIoEx(port, &watch->record);
+        // Setting the event mask ends a pending wait with every driver; Wine does not honour the cancel.
+        SetCommMask(port, EV_RXCHAR);
+        // A driver that keeps the record past the bound leaves the line unusable; Close settles it.
+        if (!watch->Settle(kHandBackMs)) {
+            lost = true;
+            return;
+        }
+        DWORD ignored = 0;
+        GetOverlappedResult(port, &watch->record, &ignored, FALSE);
+    }
 };
 
-SerialPort::SerialPort() : m_line(std::make_unique<Line>()) {
-    m_line->readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_line->writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-}
+SerialPort::SerialPort() : m_line(std::make_unique<Line>()) {}
 
 SerialPort::~SerialPort() {
     Close();
-    if (m_line->readEvent)
-        CloseHandle(m_line->readEvent);
-    if (m_line->writeEvent)
-        CloseHandle(m_line->writeEvent);
 }
 
 bool SerialPort::IsOpen() const {
@@ -96,7 +153,7 @@ bool SerialPort::Open(const std::string& path) {
     Close();
     m_line->openProblem = PortOpenProblem::Other;
     const std::wstring name = Widen(path);
-    if (name.empty() || !m_line->readEvent || !m_line->writeEvent)
+    if (name.empty() || !m_line->HasEvents())
         return false;
     // Not shared: the port is ours alone until closed.
     const HANDLE port = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -117,14 +174,20 @@ bool SerialPort::Open(const std::string& path) {
     m_line->openProblem = PortOpenProblem::None;
     m_line->port = port;
     m_line->lost = false;
+    m_line->eventWaitWorks = true;
     return true;
 }
 
 bool SerialPort::Close() {
     if (m_line->port == INVALID_HANDLE_VALUE)
         return false;
+    // Closing the handle ends what the driver still held (a write it did not give up when cancelled, an event
+    // wait); only then may the records go.
     CloseHandle(m_line->port);
     m_line->port = INVALID_HANDLE_VALUE;
+    SettleOrAbandon(m_line->read, kHandBackMs);
+    SettleOrAbandon(m_line->write, kHandBackMs);
+    SettleOrAbandon(m_line->watch, kHandBackMs);
     return true;
 }
 
@@ -133,23 +196,11 @@ bool SerialPort::SetLine(std::uint32_t baudRate, std::uint8_t byteSize, std::uin
     if (m_line->port == INVALID_HANDLE_VALUE || baudRate == 0 || byteSize < 5 || byteSize > 8 || parity > 2 ||
         stopBits > 2)
         return false;
-    DCB state{};
-    state.DCBlength = sizeof state;
-    if (!GetCommState(m_line->port, &state))
+    DCB driver{};
+    driver.DCBlength = sizeof driver;
+    if (!GetCommState(m_line->port, &driver))
         return false;
-    // The four line parameters; a binary line without software flow control or character replacement. The
-    // driver's hardware flow control is kept.
-    state.BaudRate = baudRate;
-    state.ByteSize = byteSize;
-    state.Parity = parity;
-    state.StopBits = stopBits;
-    state.fBinary = TRUE;
-    state.fParity = parity != 0;
-    state.fOutX = FALSE;
-    state.fInX = FALSE;
-    state.fErrorChar = FALSE;
-    state.fNull = FALSE;
-    state.fAbortOnError = FALSE;
+    DCB state = RawLineState(driver, baudRate, byteSize, parity, stopBits);
     if (!SetCommState(m_line->port, &state))
         return false;
     m_line->baudRate = baudRate;
@@ -159,18 +210,18 @@ bool SerialPort::SetLine(std::uint32_t baudRate, std::uint8_t byteSize, std::uin
 int SerialPort::ReadByte(std::uint8_t* byte) {
     if (m_line->port == INVALID_HANDLE_VALUE || m_line->lost || m_line->Queued() <= 0)
         return 0;
-    OVERLAPPED& record = m_line->read;
-    record = OVERLAPPED{};
-    record.hEvent = m_line->readEvent;
+    OverlappedIo& io = *m_line->read;
     DWORD got = 0;
-    if (ReadFile(m_line->port, byte, 1, &got, &record))
+    if (ReadFile(m_line->port, byte, 1, &got, io.Begin()))
         return static_cast<int>(got);
     if (GetLastError() != ERROR_IO_PENDING) {
         m_line->Queued();
         return 0;
     }
     // A byte is queued and the time-outs return at once, so this ends without waiting for the line.
-    if (!GetOverlappedResult(m_line->port, &record, &got, TRUE)) {
+    const bool ended = GetOverlappedResult(m_line->port, &io.record, &got, TRUE) != 0;
+    io.pending = false;
+    if (!ended) {
         m_line->Queued();
         return 0;
     }
@@ -181,28 +232,28 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t length, cons
     if (m_line->port == INVALID_HANDLE_VALUE || m_line->lost || length == 0 || length > MAXDWORD ||
         m_line->Queued() < 0)
         return 0;
-    OVERLAPPED& record = m_line->write;
-    record = OVERLAPPED{};
-    record.hEvent = m_line->writeEvent;
+    OverlappedIo& io = *m_line->write;
     DWORD written = 0;
-    bool done = WriteFile(m_line->port, data, static_cast<DWORD>(length), &written, &record) != 0;
+    bool done = WriteFile(m_line->port, data, static_cast<DWORD>(length), &written, io.Begin()) != 0;
     if (!done && GetLastError() == ERROR_IO_PENDING) {
+        io.pending = true;
         // The write ends when the driver has sent the bytes; a stop or a driver that takes nothing for the
         // stall time ends it early.
         const HANDLE stopEvent = StopEvent(stop);
-        const HANDLE events[2] = {m_line->writeEvent, stopEvent};
+        const HANDLE events[2] = {io.event, stopEvent};
         const DWORD woke = WaitForMultipleObjects(stopEvent ? 2 : 1, events, FALSE, kWriteStallMs);
         if (woke == WAIT_OBJECT_0) {
-            done = GetOverlappedResult(m_line->port, &record, &written, FALSE) != 0;
+            done = GetOverlappedResult(m_line->port, &io.record, &written, FALSE) != 0;
+            io.pending = false;
         } else {
             PurgeComm(m_line->port, PURGE_TXABORT | PURGE_TXCLEAR);
-            CancelIoEx(m_line->port, &record);
+            CancelIoEx(m_line->port, &io.record);
             // The record stays the driver's until the write has ended; a driver that holds on to it past the
-            // bound leaves the line unusable until it is closed.
-            if (WaitForSingleObject(m_line->writeEvent, kWriteStallMs) != WAIT_OBJECT_0)
-                m_line->lost = true;
+            // bound leaves the line unusable, and Close waits for it once more.
+            if (io.Settle(kWriteStallMs))
+                GetOverlappedResult(m_line->port, &io.record, &written, FALSE);
             else
-                GetOverlappedResult(m_line->port, &record, &written, FALSE);
+                m_line->lost = true;
             done = false;
         }
     }
@@ -216,15 +267,22 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t length, cons
 }
 
 PortWait SerialPort::WaitReadable(int timeoutMs, const StopSignal* stop) {
-    if (m_line->port == INVALID_HANDLE_VALUE || m_line->lost)
+    Line& line = *m_line;
+    if (line.port == INVALID_HANDLE_VALUE || line.lost)
         return PortWait::LineLost;
+    struct Disarm {
+        Line& line;
+        ~Disarm() { line.CancelWatch(); }
+    } disarm{line};
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    const HANDLE stopEvent = StopEvent(stop);
+    int idleWakes = 0;
     for (;;) {
         // A raised stop wins over queued input, as it does on Linux.
         if (StopRaised(stop))
             return PortWait::Stopped;
-        const long queued = m_line->Queued();
+        const long queued = line.Queued();
         if (queued < 0)
             return PortWait::LineLost;
         if (queued > 0)
@@ -233,12 +291,37 @@ PortWait SerialPort::WaitReadable(int timeoutMs, const StopSignal* stop) {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return PortWait::TimedOut;
-        const DWORD slice = left < kInputPollMs ? static_cast<DWORD>(left) : kInputPollMs;
-        const HANDLE stopEvent = StopEvent(stop);
-        if (stopEvent != nullptr)
-            WaitForSingleObject(stopEvent, slice);
+        if (line.eventWaitWorks && !line.watch->pending) {
+            const Watch armed = line.ArmWatch();
+            if (armed == Watch::Lost)
+                return PortWait::LineLost;
+            if (armed == Watch::Woke && ++idleWakes >= kIdleWakeLimit)
+                line.eventWaitWorks = false;
+            // The queue is looked at again once the wait is armed: a byte that came just before raised no
+            // event.
+            continue;
+        }
+        const bool armed = line.watch->pending;
+        const DWORD slice =
+            static_cast<DWORD>(std::min<long long>(left, armed ? kQueueRecheckMs : kInputPollMs));
+        HANDLE events[2] = {};
+        DWORD count = 0;
+        if (armed)
+            events[count++] = line.watch->event;
+        if (stopEvent)
+            events[count++] = stopEvent;
+        DWORD woke = WAIT_TIMEOUT;
+        if (count > 0)
+            woke = WaitForMultipleObjects(count, events, FALSE, slice);
         else
             Sleep(slice);
+        if (armed && woke == WAIT_OBJECT_0) {
+            const Watch ended = line.CollectWatch();
+            if (ended == Watch::Lost)
+                return PortWait::LineLost;
+            if (ended == Watch::Woke && ++idleWakes >= kIdleWakeLimit)
+                line.eventWaitWorks = false;
+        }
     }
 }
 

@@ -64,7 +64,7 @@ expect() {
 run 3 "list with no interface attached" list
 
 printf 'Windows Registry Editor Version 5.00\n\n' >"$work/devices.reg"
-device 'USB\VID_0483&PID_6666&MI_00\7&2A1B&0&0000' Ports "$ports_class" "VELMOR Virtual COM Port (COM7)"
+device 'USB\VID_0483&PID_6666&MI_00\7&2A1B&0&0000' Ports "$ports_class" "VELMOR Virtual COM Port (COM7)" COM7
 wine reg import "$(winepath -w "$work/devices.reg")" >/dev/null 2>&1
 
 run 0 "list finds the interface" list --json

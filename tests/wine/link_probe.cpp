@@ -3,9 +3,9 @@
 // and whether the port was left free, for the script to compare.
 //
 //   link_probe PORT PROGRAM_FOLDER          programs through the named port (COM5, COM12)
-//   link_probe --discover PROGRAM_FOLDER    finds the port as the tool does, prints it, then programs through
-//   it link_probe --list                       prints the system's device list in its order, one device a
-//   line
+//   link_probe --discover PROGRAM_FOLDER    finds the port as the tool does, prints it, then programs
+//                                           through it
+//   link_probe --list                       prints the system's device list in its order, one device a line
 #include "programming/programming_context.h"
 
 #include "platform/device_list.h"
@@ -20,14 +20,15 @@ class ProbeContext : public CProgrammingContext {};
 
 } // namespace
 
-// "class | instance | friendly name", "-" for what the system did not give.
+// "class | instance | friendly name | port name", "-" for what the system did not give.
 int ListDevices() {
     std::vector<platform::DeviceInfo> devices;
     if (!platform::ListPresentDevices(devices))
         return 1;
     for (const platform::DeviceInfo& d : devices)
-        std::printf("device: %s | %s | %s\n", d.className.value_or("-").c_str(),
-                    d.instanceId.value_or("-").c_str(), d.friendlyName.value_or("-").c_str());
+        std::printf("device: %s | %s | %s | %s\n", d.className.value_or("-").c_str(),
+                    d.instanceId.value_or("-").c_str(), d.friendlyName.value_or("-").c_str(),
+                    d.portName.value_or("-").c_str());
     return 0;
 }
 

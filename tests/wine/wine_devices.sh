@@ -25,9 +25,11 @@ class() {
     added_keys+=("$machine\Control\Class\$1")
 }
 
-# device INSTANCE_ID CLASS CLASS_GUID FRIENDLY_NAME: appends the device and its COM-port interface to the file.
+# device INSTANCE_ID CLASS CLASS_GUID FRIENDLY_NAME [PORT_NAME]: appends the device and its COM-port interface
+# to the file; PORT_NAME goes to the device's hardware key ("Device Parameters"), where the ports class
+# installer keeps it.
 device() {
-    local id=$1 class=$2 class_guid=$3 friendly=$4
+    local id=$1 class=$2 class_guid=$3 friendly=$4 port=${5:-}
     local escaped=${id//\\/\\\\}
     local link="##?#${id//\\/#}#$comport_interface"
     cat >>"$work/devices.reg" <<REG
@@ -37,6 +39,10 @@ device() {
 "FriendlyName"="$friendly"
 "DeviceDesc"="$friendly"
 
+REG
+    [ -z "$port" ] || printf '[%s\\Enum\\%s\\Device Parameters]\n"PortName"="%s"\n\n' "$machine" "$id" "$port" \
+        >>"$work/devices.reg"
+    cat >>"$work/devices.reg" <<REG
 [$machine\\Control\\DeviceClasses\\$comport_interface\\$link]
 "DeviceInstance"="$escaped"
 

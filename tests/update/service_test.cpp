@@ -480,10 +480,11 @@ TEST(QueryServer, StalledServiceEndsWithinTheTimeOut) {
 // within the receive time-out.
 TEST(QueryServer, ATrickledAnswerEndsWithinTheTimeOut) {
     LoopbackServer server([](const HttpRequest&, LoopbackPeer& peer) {
-        for (const char c : TypesAnswer(TypeList({465}))) {
+        // About ten seconds of answer, each byte soon after the one before.
+        for (const char c : TypesAnswer(TypeList({465, 385, 1, 2, 3, 4, 5, 6, 7, 8}))) {
             if (!peer.Send(std::string(1, c)))
                 return;
-            peer.Pause(std::chrono::milliseconds(100));
+            peer.Pause(std::chrono::milliseconds(10));
         }
     });
     UpdateFixture f;

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no certificate in %s\n", argv[2]);
         return 1;
     }
-    HCERTSTORE root = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+    HCERTSTORE root =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
     if (!root) {
         std::fprintf(stderr, "no Root store: %lu\n", GetLastError());
         return 1;
@@ -51,15 +52,17 @@ int main(int argc, char** argv) {
                                                 static_cast<DWORD>(der.size()),
                                                 CERT_STORE_ADD_REPLACE_EXISTING, nullptr) != FALSE;
     } else {
-        PCCERT_CONTEXT wanted =
-            CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()));
-        PCCERT_CONTEXT found = wanted ? CertFindCertificateInStore(root, X509_ASN_ENCODING, 0,
-                                                                   CERT_FIND_EXISTING, wanted, nullptr)
-                                      : nullptr;
-        // Deleting frees the context found; one that is not there is removed already.
-        done = wanted && (!found || CertDeleteCertificateFromStore(found));
-        if (wanted)
-            CertFreeCertificateContext(wanted);
+        // Found by its SHA-1 thumbprint; deleting frees the context found. One that is not there is gone
+        // already.
+        BYTE hash[20];
+        DWORD hashSize = sizeof hash;
+        CRYPT_HASH_BLOB thumbprint{hashSize, hash};
+        if (CryptHashCertificate(0, CALG_SHA1, 0, der.data(), static_cast<DWORD>(der.size()), hash,
+                                 &hashSize)) {
+            PCCERT_CONTEXT found = CertFindCertificateInStore(root, X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH,
+                                                              &thumbprint, nullptr);
+            done = !found || CertDeleteCertificateFromStore(found);
+        }
     }
     if (!done)
         std::fprintf(stderr, "%s failed: %lu\n", argv[1], GetLastError());

@@ -66,7 +66,7 @@ exchange() {
     fi
 }
 
-# check BASE EXPECTED_EXIT DESCRIPTION: `check` against the service at BASE.
+# check BASE EXPECTED_EXIT DESCRIPTION [TEXT]: `check` against the service at BASE; its output holds TEXT.
 check() {
     printf '[Environment]\r\naction=release\r\n[WebServiceHost_US]\r\nhost=%s\r\n[HttpDownload_US]\r\nsite=%s\r\n' \
         "$1" "$1" >"$work/program/configs/DodiriveDadiSite.ini"
@@ -78,7 +78,14 @@ check() {
     else
         failed "$3: check exit $code, expected $2" "$work/out.txt"
     fi
+    if [ -n "${4:-}" ] && ! grep -qF -- "$4" "$work/out.txt"; then
+        failed "$3: no \"$4\" in what check said" "$work/out.txt"
+    fi
 }
+
+# The runtime's TLS error, not a failed connect (28).
+tls_error='"message":"Unknown server error, code 30"'
+
 
 # unread NAME DESCRIPTION: the service NAME read no request.
 unread() {
@@ -95,7 +102,7 @@ wine "$store" remove "$authority" >/dev/null 2>&1 || true
 serve trusted --tls "$certs/loopback.pem" "$certs/loopback.key"
 base=https://localhost:$port
 exchange "$base$target" "failed tls" "an authority the system does not know"
-check "$base" 11 "an authority the system does not know"
+check "$base" 11 "an authority the system does not know" "$tls_error"
 unread trusted "an authority the system does not know"
 
 wine "$store" add "$authority" || failed "the test authority could not be added to the Root store"
@@ -113,7 +120,7 @@ for refused in "elsewhere:a certificate for another host" "expired:an expired ce
     what=${refused#*:}
     serve "$name" --tls "$certs/$name.pem" "$certs/$name.key"
     exchange "https://localhost:$port$target" "failed tls" "$what"
-    check "https://localhost:$port" 11 "$what"
+    check "https://localhost:$port" 11 "$what" "$tls_error"
     unread "$name" "$what"
 done
 

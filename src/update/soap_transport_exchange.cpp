@@ -2,7 +2,10 @@
 
 #include "platform/http_exchange.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 

@@ -13,8 +13,8 @@ class StopSignal;
 // chains to the system's authorities or to those of `caFile` (PEM, when not empty) and names `host`; TLS 1.2
 // at least. On success the runtime owns the session (it reads, writes, shuts down and frees it) and the
 // socket is left non-blocking, as the runtime keeps it for timed reads. On failure the runtime's error is
-// SOAP_SSL_ERROR, as its own handshake would set it, and the caller still owns the socket. Where the runtime
-// has no TLS (the Windows build), every https call fails so, and nothing goes out in plain text.
+// SOAP_SSL_ERROR, as its own handshake would set it, and the caller still owns the socket. Linux only: the
+// Windows build leaves TLS to WinINet (soap_transport.h).
 bool StartTls(soap* s, int fd, const std::string& host, const std::string& caFile, int timeoutMs,
               const platform::StopSignal* stop);
 

@@ -420,6 +420,14 @@ TEST(QueryServer, RequestsAreSignedDocumentLiteral) {
         EXPECT_EQ(r.target, kServiceTarget);
         EXPECT_NE(r.head.find("SOAPAction: \"\"\r\n"), std::string::npos) << r.head;
         EXPECT_NE(r.head.find("Content-Type: text/xml; charset=utf-8\r\n"), std::string::npos) << r.head;
+        // The runtime's agent, and one framing of the body only.
+        EXPECT_NE(r.head.find("User-Agent: gSOAP/2.8\r\n"), std::string::npos) << r.head;
+        EXPECT_NE(r.head.find("Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"), std::string::npos)
+            << r.head;
+        const size_t length = r.head.find("Content-Length: " + std::to_string(r.body.size()) + "\r\n");
+        EXPECT_NE(length, std::string::npos) << r.head;
+        EXPECT_EQ(r.head.find("Content-Length:", length + 1), std::string::npos) << r.head;
+        EXPECT_EQ(r.head.find("Transfer-Encoding:"), std::string::npos) << r.head;
         EXPECT_NE(r.body.find("xmlns:ns1=\"" FWTOOL_TEST_SERVICE_NS "\""), std::string::npos);
         EXPECT_EQ(r.body.find("xsi:type"), std::string::npos);
         EXPECT_EQ(r.body.find("encodingStyle"), std::string::npos);
@@ -466,6 +474,25 @@ TEST(QueryServer, StalledServiceEndsWithinTheTimeOut) {
     f.ctx.ShowQueryResult(result);
     EXPECT_EQ(f.window.statuses().back(),
               (RecordingWindow::Status{En("WebError", "Error_Unknow") + std::to_string(result), true}));
+}
+
+// Each byte of a trickled answer keeps the wait for the next one short; the whole answer still has to come
+// within the receive time-out.
+TEST(QueryServer, ATrickledAnswerEndsWithinTheTimeOut) {
+    LoopbackServer server([](const HttpRequest&, LoopbackPeer& peer) {
+        // About ten seconds of answer, each byte soon after the one before.
+        for (const char c : TypesAnswer(TypeList({465, 385, 1, 2, 3, 4, 5, 6, 7, 8}))) {
+            if (!peer.Send(std::string(1, c)))
+                return;
+            peer.Pause(std::chrono::milliseconds(10));
+        }
+    });
+    UpdateFixture f;
+    f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+    f.ctx.m_nServiceIoTimeoutSec = 2;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(f.ctx.QueryServer(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
 }
 
 // A stop request (the tool being closed) ends the wait for a stalled service at once, not after 30 s, and

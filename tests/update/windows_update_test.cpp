@@ -16,7 +16,7 @@
 #include <thread>
 
 // What the Windows build does its own way: the tool's installer judged by the system's signature check and
-// opened by the shell, and an https service that its gSOAP runtime cannot reach.
+// opened by the shell, and the service calls made through WinINet.
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST(WindowsUpdate, TheShellOpensTheInstaller) {
     EXPECT_FALSE(platform::OpenInstaller(dir / "Packages/missing_setup.exe"));
 }
 
-// The runtime has no TLS here: an https service is a failed call with the TLS error, never a plain request.
+// An https service whose peer speaks plain http fails with the TLS error; nothing goes out in plain text.
 TEST(WindowsUpdate, AnHttpsServiceFailsWithTheTlsError) {
     LoopbackServer server([](const HttpRequest&, LoopbackPeer& peer) { peer.Send(HttpAnswer(500, "")); });
     UpdateFixture f;
@@ -140,6 +140,25 @@ TEST(WindowsUpdate, AnHttpsDownloadNeverFallsBackToHttp) {
     EXPECT_FALSE(f.ctx.DownloadPackage(url, f.dir / "Packages", path));
     EXPECT_FALSE(Exists(f.dir / "Packages/p.zip"));
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// A service that sends more than any answer holds is cut off with the length error instead of being read
+// to its end.
+TEST(WindowsUpdate, AnAnswerBeyondItsBoundIsCutOff) {
+    LoopbackServer server([](const HttpRequest&, LoopbackPeer& peer) {
+        // An element of the answer that the reader skips, so that the runtime reads on.
+        const std::string envelope = Envelope("<tns:queryPdtTypesResponse><return><padding>@");
+        if (!peer.Send(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n\r\n" +
+                envelope.substr(0, envelope.find('@'))))
+            return;
+        const std::string piece(64 * 1024, 'x');
+        for (int i = 0; i < 256 && peer.Send(piece); ++i) {
+        }
+    });
+    UpdateFixture f;
+    f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+    EXPECT_EQ(f.ctx.QueryServer(), SOAP_LENGTH);
 }
 
 } // namespace

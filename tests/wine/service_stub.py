@@ -2,10 +2,14 @@
 """A stand-in firmware service and download site on 127.0.0.1 for the command line under Wine: answers the
 product-type query with the tool (465) and the firmware (385), the version query with one published version
 of each, and a download with its package: the tool's holds an unsigned Windows installer, the firmware's a new
-image. Writes its port to the file named by its argument, then serves until killed."""
+image. Writes its port to the file named by its argument, then serves until killed.
 
+--tls CERT KEY: speaks https with that certificate; --log FILE: appends the method and path of each request
+it reads; --redirect URL: answers every request with a 302 to URL."""
+
+import argparse
 import io
-import sys
+import ssl
 import zipfile
 from http.server import BaseHTTPRequestHandler, HTTPServer
 
@@ -34,6 +38,21 @@ PACKAGES = {
 
 
 class Service(BaseHTTPRequestHandler):
+    def parse_request(self):
+        if not super().parse_request():
+            return False
+        if ARGS.log:
+            with open(ARGS.log, "a") as log:
+                log.write("%s %s\n" % (self.command, self.path))
+        if ARGS.redirect:
+            self.send_response(302)
+            self.send_header("Location", ARGS.redirect)
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return False
+        return True
+
     def do_GET(self):
         ident = self.path.rsplit("versionDetailId=", 1)[-1]
         data = PACKAGES.get(ident)
@@ -72,7 +91,19 @@ class Service(BaseHTTPRequestHandler):
         pass
 
 
+parser = argparse.ArgumentParser()
+parser.add_argument("port_file")
+parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+parser.add_argument("--log")
+parser.add_argument("--redirect")
+ARGS = parser.parse_args()
 server = HTTPServer(("127.0.0.1", 0), Service)
-with open(sys.argv[1], "w") as out:
+if ARGS.tls:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(*ARGS.tls)
+    # The handshake runs at the handler's first read: one the client refuses ends that connection only.
+    server.handle_error = lambda request, address: None
+    server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+with open(ARGS.port_file, "w") as out:
     out.write(str(server.server_address[1]))
 server.serve_forever()

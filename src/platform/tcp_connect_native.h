@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// Used only by the sources of this folder: the system calls below the shared steps of tcp_connect.cpp.
+// Used only by the sources of this folder: the system calls below the steps of tcp_connect.cpp (Linux; the
+// Windows build reaches the service through WinINet).
 
 // One address of a name lookup, as the system's connect takes it.
 struct TcpAddress {

@@ -73,12 +73,13 @@ TEST(InstallerCopy, NothingIsLeftOfACopyThatCannotBeMade) {
     EXPECT_TRUE(copy.Folder().empty());
 }
 
-// The shell starts the copy, in its own folder; the copy stays while it may run, and the next copy made
-// removes it once it has ended.
+// The shell starts the copy, in its own folder; the copy stays while the installer runs, and the next copy
+// made removes it once it has ended.
 TEST(InstallerCopy, StartedFromItsOwnFolderAndRemovedLater) {
     TempDir dir;
     const std::string report = dir / "report.txt";
     ReportStandInsTo(report);
+    HoldStandInsUntil(dir / "release");
     const std::string source = dir.Write("Packages/FIRMWARETOOL_setup.exe", ReadFileBytes(StandIn("")));
     std::string folder;
     {
@@ -88,16 +89,20 @@ TEST(InstallerCopy, StartedFromItsOwnFolderAndRemovedLater) {
         ASSERT_TRUE(copy.Start());
         const std::optional<StandInReport> ran = WaitForStandIn(report);
         ASSERT_TRUE(ran) << "the installer did not run";
-        EXPECT_TRUE(fs::equivalent(ran->path, copy.Path())) << ran->path;
-        EXPECT_TRUE(fs::equivalent(ran->folder, copy.Folder())) << ran->folder;
+        EXPECT_TRUE(SamePath(ran->path, copy.Path())) << ran->path;
+        EXPECT_TRUE(SamePath(ran->folder, copy.Folder())) << ran->folder;
     }
-    EXPECT_TRUE(fs::exists(folder)) << "a started installer's copy is not taken from under it";
-    // The stand-in has written its report and ends; its file is then free to go.
-    for (int i = 0; i < 100 && fs::exists(folder); ++i) {
+    {
         platform::InstallerCopy next;
         ASSERT_TRUE(next.Make(source));
-        if (fs::exists(folder))
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(fs::exists(folder)) << "a running installer's copy was taken from under it";
+    }
+    dir.Write("release", "");
+    HoldStandInsUntil({});
+    for (int i = 0; i < 100 && fs::exists(folder); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        platform::InstallerCopy next;
+        ASSERT_TRUE(next.Make(source));
     }
     EXPECT_FALSE(fs::exists(folder));
 }

@@ -1,5 +1,6 @@
 // Stands in for the tool's installer in the Windows tests: writes its own path and its working folder, a line
-// each, into the file FWTOOL_STAND_IN_REPORT names.
+// each, into the file FWTOOL_STAND_IN_REPORT names; then, when FWTOOL_STAND_IN_RELEASE names a file, runs on
+// until that file exists (ten seconds at most).
 #include <windows.h>
 
 #include <string>
@@ -36,5 +37,12 @@ int main() {
     const bool written =
         WriteLine(file, std::wstring(path, length)) && WriteLine(file, std::wstring(folder, folderLength));
     CloseHandle(file);
+    wchar_t release[MAX_PATH * 4];
+    const DWORD releaseLength = GetEnvironmentVariableW(L"FWTOOL_STAND_IN_RELEASE", release, MAX_PATH * 4);
+    for (int i = 0; releaseLength > 0 && releaseLength < MAX_PATH * 4 && i < 200; ++i) {
+        if (GetFileAttributesW(release) != INVALID_FILE_ATTRIBUTES)
+            break;
+        Sleep(50);
+    }
     return written ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "stand_in_win32.h"
 
+#include "platform/ascii_case.h"
 #include "platform/executable_path.h"
 #include "platform/path_separator.h"
 #include "support/temp_dir.h"
@@ -15,8 +16,23 @@ std::string StandIn(const std::string& variant) {
            platform::PathSeparator() + "installer_stand_in" + (variant.empty() ? "" : "_" + variant) + ".exe";
 }
 
+bool SamePath(const std::string& a, const std::string& b) {
+    const auto text = [](const std::string& path) {
+        std::string normal = std::filesystem::path(path).lexically_normal().string();
+        while (normal.size() > 3 && (normal.back() == '\\' || normal.back() == '/'))
+            normal.pop_back();
+        return normal;
+    };
+    return platform::EqualNoCase(text(a), text(b));
+}
+
 void ReportStandInsTo(const std::string& file) {
     SetEnvironmentVariableW(L"FWTOOL_STAND_IN_REPORT", std::filesystem::path(file).wstring().c_str());
+}
+
+void HoldStandInsUntil(const std::string& file) {
+    SetEnvironmentVariableW(L"FWTOOL_STAND_IN_RELEASE",
+                            file.empty() ? nullptr : std::filesystem::path(file).wstring().c_str());
 }
 
 std::optional<StandInReport> WaitForStandIn(const std::string& file) {

@@ -129,8 +129,8 @@ TEST(WindowsUpdate, TheAcceptedInstallerStartsFromItsOwnCopy) {
     const std::optional<StandInReport> ran = WaitForStandIn(report);
     ASSERT_TRUE(ran) << "the installer did not run";
     const std::filesystem::path started(ran->path);
-    EXPECT_FALSE(std::filesystem::equivalent(started.parent_path(), f.dir / "Packages")) << ran->path;
-    EXPECT_TRUE(std::filesystem::equivalent(ran->folder, started.parent_path())) << ran->folder;
+    EXPECT_FALSE(SamePath(started.parent_path().string(), f.dir / "Packages")) << ran->path;
+    EXPECT_TRUE(SamePath(ran->folder, started.parent_path().string())) << ran->folder;
     EXPECT_FALSE(Exists((started.parent_path() / "version.dll").string()));
     EXPECT_TRUE(f.ctx.m_bInstallerStarted);
     EXPECT_EQ(f.window.statuses().back(),

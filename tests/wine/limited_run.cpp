@@ -1,6 +1,6 @@
-// Runs a program with the caller's limited token (an administrator's token without its elevation, as UAC gives
-// a program started normally) and ends with its exit code: limited_run PROGRAM [ARGS...]. Wine runs every
-// program elevated otherwise.
+// Runs a program with the caller's limited token (an administrator's token without its elevation, as UAC
+// gives a program started normally) and ends with its exit code: limited_run PROGRAM [ARGS...]. Wine runs
+// every program elevated otherwise.
 #include <windows.h>
 
 #include <string>
@@ -19,7 +19,8 @@ int wmain(int argc, wchar_t** argv) {
     TOKEN_LINKED_TOKEN linked{};
     DWORD size = 0;
     HANDLE primary = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY, &token) ||
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY,
+                          &token) ||
         !GetTokenInformation(token, TokenLinkedToken, &linked, sizeof(linked), &size) ||
         !DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
                           &primary))
@@ -31,8 +32,8 @@ int wmain(int argc, wchar_t** argv) {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessAsUserW(primary, argv[1], line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                              &process))
+    if (!CreateProcessAsUserW(primary, argv[1], line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                              &startup, &process))
         return 127;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 1;

@@ -170,18 +170,17 @@ bool ImageRefused(const RunContext& run, const JobSlot& slot, ProgramReport& rep
     return true;
 }
 
-// The refusal of a run that found no interface with a port; one that is attached without its driver, which
-// only an administrator can install, is told as such.
-ProgramReport NoInterface(const RunContext& run, bool needsAdministrator) {
-    ProgramReport refusal;
+// The refusal of a run that found no interface with a port, on the report of its image; one that is attached
+// without its driver, which only an administrator can install, is told as such.
+ProgramReport NoInterface(const RunContext& run, ProgramReport report, bool needsAdministrator) {
     if (needsAdministrator) {
-        refusal.result = {kExitNeedsAdministrator, "driver-needs-administrator"};
-        refusal.message = CliText(run.texts, "err_DriverNeedsAdmin");
+        report.result = {kExitNeedsAdministrator, "driver-needs-administrator"};
+        report.message = CliText(run.texts, "err_DriverNeedsAdmin");
     } else {
-        refusal.result = {kExitNoDevice, "no-device"};
-        refusal.message = run.texts.GetLangText("ProgramInfo", "Info_NoDevice");
+        report.result = {kExitNoDevice, "no-device"};
+        report.message = run.texts.GetLangText("ProgramInfo", "Info_NoDevice");
     }
-    return refusal;
+    return report;
 }
 
 // Ends a run that stopped before any job started.
@@ -252,7 +251,7 @@ int RunProgram(const RunContext& run) {
         bool needsAdministrator = false;
         std::vector<AttachedInterface> targets = AttachedWithPorts(run, needsAdministrator);
         if (targets.empty() && needsAdministrator)
-            return Refuse(run, NoInterface(run, true), false);
+            return Refuse(run, NoInterface(run, refusal, true), false);
         if (!run.options.serial.empty()) {
             std::erase_if(targets, [&](const AttachedInterface& item) {
                 return !platform::EqualNoCase(item.serial, run.options.serial);
@@ -271,7 +270,7 @@ int RunProgram(const RunContext& run) {
             }
         }
         if (targets.empty())
-            return Refuse(run, NoInterface(run, needsAdministrator), false);
+            return Refuse(run, NoInterface(run, refusal, false), false);
         if (targets.size() > 1)
             return RefuseChoice(run, targets, refusal);
         PinInterface(*slot, targets.front());
@@ -306,7 +305,7 @@ int RunProgramAll(const RunContext& run) {
     bool needsAdministrator = false;
     const std::vector<AttachedInterface> targets = AttachedWithPorts(run, needsAdministrator);
     if (targets.empty())
-        return Refuse(run, NoInterface(run, needsAdministrator), true);
+        return Refuse(run, NoInterface(run, {}, needsAdministrator), true);
 
     std::vector<std::unique_ptr<JobSlot>> owned;
     std::vector<JobSlot*> slots;

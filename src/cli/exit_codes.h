@@ -6,16 +6,18 @@
 namespace cli {
 
 // The command line's exit codes; the README and the manual page table them.
-inline constexpr int kExitOk = 0;               // done; for check: everything is up to date
-inline constexpr int kExitFailed = 1;           // the device stopped answering, or another failure
-inline constexpr int kExitUsage = 2;            // the command line itself is wrong
-inline constexpr int kExitNoDevice = 3;         // no interface attached (or none with a port)
-inline constexpr int kExitImage = 4;            // the image cannot be read or is too large
-inline constexpr int kExitPort = 5;             // the port cannot be opened (missing, in use, no permission)
-inline constexpr int kExitRefused = 6;          // the device refused: mode, key, file header or digest
-inline constexpr int kExitSomeFailed = 8;       // program --all: not every interface was programmed
-inline constexpr int kExitUpdateAvailable = 10; // check: a newer tool or firmware is published
-inline constexpr int kExitService = 11;         // the update service could not be asked or answered an error
+inline constexpr int kExitOk = 0;       // done; for check: everything is up to date
+inline constexpr int kExitFailed = 1;   // the device stopped answering, or another failure
+inline constexpr int kExitUsage = 2;    // the command line itself is wrong
+inline constexpr int kExitNoDevice = 3; // no interface attached (or none with a port)
+inline constexpr int kExitImage = 4;    // the image cannot be read or is too large
+inline constexpr int kExitPort = 5;     // the port cannot be opened (missing, in use, no permission)
+inline constexpr int kExitRefused = 6;  // the device refused: mode, key, file header or digest
+inline constexpr int kExitNeedsAdministrator = 7; // the interface's driver is missing; installing it needs an
+                                                  // administrator (Windows)
+inline constexpr int kExitSomeFailed = 8;         // program --all: not every interface was programmed
+inline constexpr int kExitUpdateAvailable = 10;   // check: a newer tool or firmware is published
+inline constexpr int kExitService = 11; // the update service could not be asked or answered an error
 inline constexpr int kExitUpdateFailed =
     12;                                     // update: a download, an unpacking or the tool's installer failed
 inline constexpr int kExitStopped = 130;    // Ctrl-C ended the job

@@ -8,6 +8,7 @@
 #include "cli/text_table.h"
 #include "platform/command_line.h"
 #include "platform/interrupt_watch.h"
+#include "platform/library_search.h"
 #include "platform/terminal.h"
 #include "settings/app_paths.h"
 #include "settings/language.h"
@@ -126,6 +127,8 @@ std::string ProblemText(const CSettingsContext& t, const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any library is loaded on first use: none may come from beside the program.
+    platform::LoadLibrariesFromSystemOnly();
     // Before any thread exists: Ctrl-C and SIGTERM become requests that stop the jobs in order.
     platform::InterruptWatch interrupts;
     // Ended before the watch is: the console is put back on every return, a stop by Ctrl-C included.

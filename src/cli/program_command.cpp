@@ -28,11 +28,14 @@ AttachedInterface InterfaceOnPort(const std::string& port) {
 }
 
 // Discovery as the programming button runs it, the driver binding included; then every port it accepts.
-std::vector<AttachedInterface> AttachedWithPorts(const RunContext& run) {
+// `needsAdministrator`: the interface is there without a port, and only an administrator can install its
+// driver.
+std::vector<AttachedInterface> AttachedWithPorts(const RunContext& run, bool& needsAdministrator) {
     std::vector<AttachedInterface> targets;
     CSystemContext probe;
     PrepareContext(probe, run);
     probe.FindOrInstall();
+    needsAdministrator = probe.DriverNeedsAdministrator();
     std::vector<platform::DeviceInfo> devices;
     if (platform::ListPresentDevices(devices)) {
         for (AttachedInterface& item : ListInterfaces(devices).interfaces) {
@@ -165,6 +168,19 @@ bool ImageRefused(const RunContext& run, const JobSlot& slot, ProgramReport& rep
     return true;
 }
 
+// The refusal of a run that found no interface with a port, on the report of its image; one that is attached
+// without its driver, which only an administrator can install, is told as such.
+ProgramReport NoInterface(const RunContext& run, ProgramReport report, bool needsAdministrator) {
+    if (needsAdministrator) {
+        report.result = {kExitNeedsAdministrator, "driver-needs-administrator"};
+        report.message = CliText(run.texts, "err_DriverNeedsAdmin");
+    } else {
+        report.result = {kExitNoDevice, "no-device"};
+        report.message = run.texts.GetLangText("ProgramInfo", "Info_NoDevice");
+    }
+    return report;
+}
+
 // Ends a run that stopped before any job started.
 int Refuse(const RunContext& run, const ProgramReport& report, bool all) {
     run.console.Error(report.message);
@@ -204,6 +220,8 @@ void PrepareContext(CSystemContext& context, const RunContext& run) {
     context.m_hooks.programFolder = [folder = run.programFolder] { return folder; };
     context.m_hooks.systemLanguage = [language = run.language] { return language; };
     context.LoadStartSettings();
+    // Nobody may be there to answer what the driver installation asks: it fails instead of waiting.
+    context.m_bDriverCanAsk = run.canAsk;
     if (run.adjust)
         run.adjust(context);
 }
@@ -228,7 +246,10 @@ int RunProgram(const RunContext& run) {
         slot->serial = item.serial;
         slot->product = item.product;
     } else {
-        std::vector<AttachedInterface> targets = AttachedWithPorts(run);
+        bool needsAdministrator = false;
+        std::vector<AttachedInterface> targets = AttachedWithPorts(run, needsAdministrator);
+        if (targets.empty() && needsAdministrator)
+            return Refuse(run, NoInterface(run, refusal, true), false);
         if (!run.options.serial.empty()) {
             std::erase_if(targets, [&](const AttachedInterface& item) {
                 return !platform::EqualNoCase(item.serial, run.options.serial);
@@ -246,11 +267,8 @@ int RunProgram(const RunContext& run) {
                 return Refuse(run, refusal, false);
             }
         }
-        if (targets.empty()) {
-            refusal.result = {kExitNoDevice, "no-device"};
-            refusal.message = t.GetLangText("ProgramInfo", "Info_NoDevice");
-            return Refuse(run, refusal, false);
-        }
+        if (targets.empty())
+            return Refuse(run, NoInterface(run, refusal, false), false);
         if (targets.size() > 1)
             return RefuseChoice(run, targets, refusal);
         PinInterface(*slot, targets.front());
@@ -282,13 +300,10 @@ int RunProgramAll(const RunContext& run) {
         if (ImageRefused(run, *probe, refusal))
             return Refuse(run, refusal, true);
     }
-    const std::vector<AttachedInterface> targets = AttachedWithPorts(run);
-    if (targets.empty()) {
-        ProgramReport refusal;
-        refusal.result = {kExitNoDevice, "no-device"};
-        refusal.message = t.GetLangText("ProgramInfo", "Info_NoDevice");
-        return Refuse(run, refusal, true);
-    }
+    bool needsAdministrator = false;
+    const std::vector<AttachedInterface> targets = AttachedWithPorts(run, needsAdministrator);
+    if (targets.empty())
+        return Refuse(run, NoInterface(run, {}, needsAdministrator), true);
 
     std::vector<std::unique_ptr<JobSlot>> owned;
     std::vector<JobSlot*> slots;

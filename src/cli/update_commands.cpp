@@ -49,8 +49,10 @@ std::unique_ptr<JobSlot> MakeUpdateSlot(const RunContext& run, CJobSession& sess
     slot->window->SetEndSignal(&session.EndSignal());
     slot->context->AttachWindow(slot->window.get());
     // A command ends when its work is done: after installing a new tool it says so and leaves the next start
-    // to the user.
+    // to the user; after starting the system's installer it writes its result and ends, rather than being
+    // ended by the worker before it could.
     slot->context->m_systemCalls.restartTool = nullptr;
+    slot->context->m_systemCalls.endProcess = nullptr;
     return slot;
 }
 
@@ -230,8 +232,9 @@ int RunUpdate(const RunContext& run) {
     const bool otherSystem =
         tool == StepOutcome::Updated && c.m_toolPackage.verdict == ToolPackageVerdict::ForOtherSystem;
     const bool accepted = offered && !slot->window->QuestionRefused() && slot->window->QuestionAnswer() == 1;
-    const bool failed = Failed(firmware) ||
-                        (!run.options.firmwareOnly && (Failed(tool) || (accepted && !c.m_bToolInstalled)));
+    const bool handedOver = c.m_bToolInstalled || c.m_bInstallerStarted;
+    const bool failed =
+        Failed(firmware) || (!run.options.firmwareOnly && (Failed(tool) || (accepted && !handedOver)));
     if (run.options.json) {
         JsonWriter json;
         json.BeginObject();
@@ -252,6 +255,7 @@ int RunUpdate(const RunContext& run) {
                                     : slot->window->QuestionRefused() ? "not-asked"
                                     : !accepted                       ? "declined"
                                     : c.m_bToolInstalled              ? "installed"
+                                    : c.m_bInstallerStarted           ? "started"
                                                                       : "failed";
             json.Field("installer", std::string(installer));
         }

@@ -31,6 +31,7 @@ int CDeviceContext::FindDevicePort() {
 }
 
 int CDeviceContext::InstallDeviceDriver() {
+    m_lastDriverInstall = platform::DriverInstall::Failed;
     // Another copy writing the program folder (an update, its own driver installation) is left alone; the
     // next device change tries again.
     platform::FolderLock folder;
@@ -51,7 +52,8 @@ int CDeviceContext::InstallDeviceDriver() {
     std::string product;
     if (!ParseUsbIds(m_strHardwareId, vendor, product))
         return 0;
-    const platform::PortDriver driver{m_strHardwareId, vendor, product,
-                                      FixedPath(m_strAppFolder, kDriverInf)};
-    return platform::InstallPortDriver(driver) ? 1 : 0;
+    const platform::PortDriver driver{m_strHardwareId, vendor, product, FixedPath(m_strAppFolder, kDriverInf),
+                                      m_bDriverCanAsk};
+    m_lastDriverInstall = platform::InstallPortDriver(driver);
+    return m_lastDriverInstall == platform::DriverInstall::Done ? 1 : 0;
 }

@@ -28,6 +28,15 @@ public:
 
     std::int32_t m_bDeviceSeen = 0;
     std::string m_strHardwareId;
+    // Someone can answer what the system's driver installation asks; a front-end without anyone to ask
+    // (a script's command line) clears it.
+    bool m_bDriverCanAsk = true;
+    // How the last driver installation that reached the system ended.
+    platform::DriverInstall m_lastDriverInstall = platform::DriverInstall::Failed;
+    // The interface is attached without its port, and only an administrator can install its driver.
+    bool DriverNeedsAdministrator() const {
+        return m_bDeviceSeen != 0 && m_lastDriverInstall == platform::DriverInstall::NeedsAdministrator;
+    }
 
 protected:
     // Whether no device is still being set up by the system; the driver is only bound when none is.

@@ -14,11 +14,20 @@ struct PortDriver {
     std::string vendor;     // four lower-case hexadecimal digits each, from the hardware identifier
     std::string product;
     std::string infPath; // the driver package's setup information file
+    // Someone can answer what the system's installation may ask (a driver publisher it does not know yet);
+    // without, such a question makes the installation fail instead of waiting for nobody.
+    bool canAsk = true;
+};
+
+enum class DriverInstall {
+    Done,               // the system accepted it
+    Failed,             // refused, or nothing to install it for
+    NeedsAdministrator, // only an elevated process may install drivers (Windows): nothing was tried
 };
 
 // Makes the device's serial port available. Linux lets the kernel's cdc_acm driver take the vendor and
 // product (the package is not needed); Windows installs the package's driver for the hardware identifier,
-// forced, as Plug and Play would. True when the system accepted it.
-bool InstallPortDriver(const PortDriver& driver);
+// forced, as Plug and Play would.
+DriverInstall InstallPortDriver(const PortDriver& driver);
 
 } // namespace platform

@@ -9,8 +9,9 @@ bool NoDeviceSetupPending() {
     return IsUdevQueueEmpty();
 }
 
-bool InstallPortDriver(const PortDriver& driver) {
-    return BindSerialDriverToUsbId(driver.vendor, driver.product);
+DriverInstall InstallPortDriver(const PortDriver& driver) {
+    return BindSerialDriverToUsbId(driver.vendor, driver.product) ? DriverInstall::Done
+                                                                  : DriverInstall::Failed;
 }
 
 } // namespace platform

@@ -19,6 +19,10 @@ UpdateSystemCalls DefaultUpdateSystemCalls() {
     return calls;
 }
 
+ToolPackage CUpdateContext::ExamineUnpackedToolPackage(const std::string& packagesFolder) {
+    return ExamineToolPackage(packagesFolder, m_toolVersion, ToolPackageTrust(), &m_stopSignal);
+}
+
 void CUpdateContext::InstallToolPackage() {
     // Judged here first, so that a package the helper would refuse is refused without asking for a password.
     const std::optional<ToolPackage> judged = ToolPackageStillInstallable(ToolPackageTrust());

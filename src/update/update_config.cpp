@@ -20,6 +20,8 @@ UpdateConfig LoadUpdateConfig(const std::string& appFolder) {
     UpdateConfig config;
     ReadIniString(path, "Service", "signKey", config.signKey);
     ReadIniString(path, "Installer", "publisher", config.publisher);
+    ReadIniString(path, "Installer", "publisherThumbprint", config.publisherThumbprint);
+    ReadIniString(path, "Installer", "publisherRoot", config.publisherRoot);
     std::string text;
     ReadIniString(path, "Installer", "trustAnchor", text);
     config.trustAnchorPath = BelowProgramFolder(appFolder, text);

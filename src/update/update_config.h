@@ -10,6 +10,10 @@ struct UpdateConfig {
     // (UpdateSystemCalls::installationFolder), never from a user's.
     std::string publisher;
     std::string trustAnchorPath; // PEM certificates the signer must chain to; empty when not configured
+    // Windows, where the publisher's name alone is no proof: the SHA-256 of the signer's certificate, or of
+    // the root certificate its chain ends in, as hexadecimal digits (blanks and colons between them allowed).
+    std::string publisherThumbprint;
+    std::string publisherRoot;
     // Extra certificate authorities (PEM) trusted for https besides the system's; empty when not configured.
     std::string caFilePath;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/folder_lock.h"
+#include "platform/installer_trust.h"
 #include "settings/settings_context.h"
 #include "settings/version_info.h"
 #include "update/tool_package.h"
@@ -34,8 +35,12 @@ struct UpdateSystemCalls {
     // Starts the newly installed tool in place of this process; returns only when that failed. Empty for a
     // front-end that does not restart (the user is told to start the tool again). Linux only.
     std::function<void()> restartTool;
-    // Ends the tool at once with exit code 0 once the system's installer has started. Windows only.
+    // Ends the tool at once with exit code 0 once the system's installer has started (Windows), for a
+    // front-end that cannot end its run itself in time. Empty for one that ends its run when the worker has
+    // returned (m_bInstallerStarted tells it why), as the command line does after writing its result.
     std::function<void()> endProcess;
+    // Windows: the system's signature check of the held installer copy.
+    std::function<platform::InstallerSignature(const platform::InstallerCopy&)> installerSignature;
     // The installation's own program folder, whose update settings name the publisher and trust anchor of
     // tool packages (Linux: the package's read-only master, never the user's copy); empty: the program
     // folder.
@@ -87,6 +92,8 @@ public:
     ToolPackage m_toolPackage;
     // The system's installer installed the tool package in this run.
     bool m_bToolInstalled = false;
+    // The system's installer was started in this run, to replace the tool (Windows): the tool ends now.
+    bool m_bInstallerStarted = false;
     // The tool version the last update found published for another system only; empty when none.
     std::string ToolVersionForOtherSystem() const;
     // Another copy was updating the program folder: this run wrote nothing.
@@ -120,6 +127,8 @@ private:
     std::string ToolPackageText(const ToolPackage& package) const;
     // The settings that decide which tool packages are trusted (UpdateSystemCalls::installationFolder).
     UpdateConfig ToolPackageTrust() const;
+    // The unpacked tool package in the packages folder, judged as this system installs tools.
+    ToolPackage ExamineUnpackedToolPackage(const std::string& packagesFolder);
     // The tool package judged once more right before the hand-over (it may have changed while the question
     // was open); says why and gives nothing when it may no longer be handed over, or a stop came.
     std::optional<ToolPackage> ToolPackageStillInstallable(const UpdateConfig& config);

@@ -145,6 +145,8 @@ const char* InstallOutcomeKey(InstallOutcome outcome) {
         return "Info_InstallFirmwareToolFailed";
     case InstallOutcome::NotStarted:
         return "Info_InstallerNotStarted";
+    case InstallOutcome::Started:
+        return "Info_InstallerStarted";
     }
     return "";
 }

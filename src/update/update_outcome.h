@@ -54,7 +54,7 @@ const char* ToolPackageKey(ToolPackageVerdict verdict);
 
 // How handing the tool package to the system's installer ended; each has its status text in kStepSection
 // ("{0}": the new version, the installer's exit code or its program).
-enum class InstallOutcome { Installing, Installed, RestartByHand, Failed, NotStarted };
+enum class InstallOutcome { Installing, Installed, RestartByHand, Failed, NotStarted, Started };
 const char* InstallOutcomeKey(InstallOutcome outcome);
 
 // The text with its "{0}" replaced by the value.

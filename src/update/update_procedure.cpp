@@ -157,13 +157,14 @@ std::string CUpdateContext::StepSummary(UpdateProduct product, bool done, std::i
 bool CUpdateContext::UpdateFirmwareTool(const std::string& downloadUrl, const std::string& packagesFolder) {
     m_toolPackage = {};
     m_bToolInstalled = false;
+    m_bInstallerStarted = false;
     const StepOutcome outcome = RunStep(UpdateProduct::Tool, m_toolVersionList, m_toolVersion,
                                         m_strToolVersion, downloadUrl, packagesFolder);
     if (!EndStep(UpdateProduct::Tool, outcome, m_bToolIsNewest, m_nToolFailure))
         return false;
     if (m_bToolIsNewest == 0) {
         // Judged as this system installs tools: its summary line says why a package is not taken.
-        m_toolPackage = ExamineToolPackage(packagesFolder, m_toolVersion, ToolPackageTrust(), &m_stopSignal);
+        m_toolPackage = ExamineUnpackedToolPackage(packagesFolder);
         m_strInstallerPath = m_toolPackage.path;
         if (m_toolPackage.verdict == ToolPackageVerdict::ForOtherSystem)
             RecordToolForOtherSystem(packagesFolder, m_strToolVersion);

@@ -1,22 +1,18 @@
 #include "loopback_server.h"
 #include "service_site.h"
+#include "stand_in_win32.h"
 #include "update_fixture.h"
 
-#include "platform/executable_path.h"
-#include "platform/installer_open.h"
-#include "platform/path_separator.h"
 #include "update/update_outcome.h"
 
 #include "stdsoap2.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 // What the Windows build does its own way: the tool's installer judged by the system's signature check and
-// opened by the shell, and the service calls made through WinINet.
+// started by the shell from a copy of its own, and the service calls made through WinINet.
 
 namespace {
 
@@ -24,8 +20,11 @@ std::string W(const char* key) {
     return En("WebInfo", key);
 }
 
+const std::string kSignerSha256(64, 'A');
+
 std::string WithPublisher() {
-    return UpdateFixture::DefaultConfig() + "[Installer]\npublisher=Test Publisher\n";
+    return UpdateFixture::DefaultConfig() +
+           "[Installer]\npublisher=Test Publisher\npublisherThumbprint=" + kSignerSha256 + "\n";
 }
 
 const std::string kFirmwareZip =
@@ -42,6 +41,10 @@ TEST(WindowsUpdate, AnInstallerThatIsNotTrustedIsNeverOffered) {
     };
     const Case cases[] = {
         {"no publisher configured", UpdateFixture::DefaultConfig(),
+         StoredZip({{"FIRMWARETOOL_setup.exe", MinimalPe()}}),
+         WithValue(W("Info_FirmwareToolInstallNotConfigured"), "V2.0.0")},
+        {"the publisher named by its name alone",
+         UpdateFixture::DefaultConfig() + "[Installer]\npublisher=Test Publisher\n",
          StoredZip({{"FIRMWARETOOL_setup.exe", MinimalPe()}}),
          WithValue(W("Info_FirmwareToolInstallNotConfigured"), "V2.0.0")},
         {"unsigned installer", WithPublisher(), StoredZip({{"FIRMWARETOOL_setup.exe", MinimalPe()}}),
@@ -96,20 +99,43 @@ TEST(WindowsUpdate, TheInstallerIsJudgedAgainBeforeItIsOpened) {
     }
 }
 
-// The shell opens a program as the installer, without parameters; a missing one is reported as not started.
-TEST(WindowsUpdate, TheShellOpensTheInstaller) {
-    const std::string standIn = std::filesystem::path(platform::ExecutablePath()).parent_path().string() +
-                                platform::PathSeparator() + "installer_stand_in.exe";
-    ASSERT_TRUE(Exists(standIn)) << standIn;
-    TempDir dir;
-    const std::string installer = dir.Write("Packages/FIRMWARETOOL_setup.exe", ReadFileBytes(standIn));
-    ASSERT_TRUE(platform::OpenInstaller(installer));
-    // The stand-in leaves a mark beside itself.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Exists(installer + ".ran") && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(Exists(installer + ".ran"));
-    EXPECT_FALSE(platform::OpenInstaller(dir / "Packages/missing_setup.exe"));
+// Accepted after the question, the installer's copy, not the unpacked file beside whatever else the package
+// held, is started from its own folder; the run then ends as the front-end ends it.
+TEST(WindowsUpdate, TheAcceptedInstallerStartsFromItsOwnCopy) {
+    TempDir reports;
+    const std::string report = reports / "report.txt";
+    ReportStandInsTo(report);
+    const std::string toolZip = StoredZip({{"FIRMWARETOOL_setup.exe", ReadFileBytes(StandIn("newer"))},
+                                           {"version.dll", "planted by the package"}});
+    const Site site{
+        {465, 385}, {{465, "V2.0.0", 31}, {385, "V2.1.0", 41}}, {{31, toolZip}, {41, kFirmwareZip}}};
+    LoopbackServer server([&](const HttpRequest& r, LoopbackPeer& p) { site(r, p); });
+    UpdateFixture f(WithPublisher());
+    f.ctx.m_strServiceUrl = server.Url(kServiceTarget);
+    f.ctx.m_strDownloadUrl = server.Url("/dl?versionDetailId=");
+    f.ctx.m_toolVersion = {1, 0, 0};
+    f.ctx.m_firmwareVersion = {2, 0, 0};
+    int checks = 0;
+    f.ctx.m_systemCalls.installerSignature = [&](const platform::InstallerCopy&) {
+        ++checks;
+        return platform::InstallerSignature{
+            platform::InstallerTrust::Trusted, "Test Publisher", {kSignerSha256}};
+    };
+
+    EXPECT_EQ(UpdateThreadProc(&f.ctx), 0);
+
+    EXPECT_EQ(f.window.popups().size(), 2u) << "the summary and the question";
+    EXPECT_EQ(checks, 2) << "judged when unpacked and again before it starts";
+    const std::optional<StandInReport> ran = WaitForStandIn(report);
+    ASSERT_TRUE(ran) << "the installer did not run";
+    const std::filesystem::path started(ran->path);
+    EXPECT_FALSE(SamePath(started.parent_path().string(), f.dir / "Packages")) << ran->path;
+    EXPECT_TRUE(SamePath(ran->folder, started.parent_path().string())) << ran->folder;
+    EXPECT_FALSE(Exists((started.parent_path() / "version.dll").string()));
+    EXPECT_TRUE(f.ctx.m_bInstallerStarted);
+    EXPECT_EQ(f.window.statuses().back(),
+              (RecordingWindow::Status{WithValue(W("Info_InstallerStarted"), "2.0.0"), false}));
+    EXPECT_EQ(f.ends, 1);
 }
 
 // An https service whose peer speaks plain http fails with the TLS error; nothing goes out in plain text.

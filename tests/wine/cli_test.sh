@@ -3,10 +3,12 @@
 # prefix's registry, `program` through its COM port to devsim (the image byte for byte), the exit codes of a
 # refusal, a port that is not there and no interface at all, and `check` and `update` against a stand-in
 # service and download site.
-# Usage: cli_test.sh CLI_EXE HOST_DEVSIM
+# An interface attached without its driver is told apart from none: only an administrator may install the driver.
+# Usage: cli_test.sh CLI_EXE HOST_DEVSIM LIMITED_RUN_EXE
 set -euo pipefail
 cli=$1
 devsim=$2
+limited_run=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine_prefix.sh"
 . "$here/devsim_port.sh"
@@ -34,12 +36,14 @@ image_md5=$(md5sum <"$work/program/Download/DOWNLOAD.bin" | cut -d' ' -f1)
 tool="$work/program/$(basename "$cli")"
 failures=0
 
-# run EXPECTED_EXIT DESCRIPTION ARGS...: runs the command line (output in $work/out) and checks its exit code.
+# run EXPECTED_EXIT DESCRIPTION ARGS...: runs the command line (output in $work/out) and checks its exit code;
+# with $launcher set, through that program.
+launcher=
 run() {
     local expected=$1 what=$2
     shift 2
     local code=0
-    (cd "$work" && wine "$tool" "$@") >"$work/out" 2>&1 || code=$?
+    (cd "$work" && wine $launcher "$tool" "$@") >"$work/out" 2>&1 || code=$?
     tr -d '\r' <"$work/out" >"$work/out.txt"
     if [ "$code" -eq "$expected" ]; then
         echo "ok: $what (exit $code)"
@@ -62,6 +66,23 @@ expect() {
 }
 
 run 3 "list with no interface attached" list
+
+# The interface's USB device without its driver (no port), and the driver package in the program folder.
+usb_class="{5C7D0B2E-1F7A-4C4B-9E0B-7A1D2C3E4F50}"
+mkdir -p "$work/program/driver/signed_driver"
+printf '[Version]\r\nSignature="$Windows NT$"\r\n' >"$work/program/driver/signed_driver/TVCX-VCOM.inf"
+printf 'Windows Registry Editor Version 5.00\n\n' >"$work/devices.reg"
+class "$usb_class" USB "Universal Serial Bus devices"
+device 'USB\VID_0483&PID_6666\NODRIVER1' USB "$usb_class" "VELMOR Virtual COM Port"
+wine reg import "$(winepath -w "$work/devices.reg")" >/dev/null 2>&1
+launcher=$(winepath -w "$limited_run")
+run 7 "program without an administrator's rights, the interface's driver missing" program --json
+launcher=
+expect '"result":"driver-needs-administrator"' "$work/out.txt" "the document says what is needed"
+expect "only an administrator can install it" "$work/out.txt" "the message says so"
+run 3 "program elevated: the driver installation is tried (Wine installs none)" program
+forget_devices
+rm -rf "$work/program/driver"
 
 printf 'Windows Registry Editor Version 5.00\n\n' >"$work/devices.reg"
 device 'USB\VID_0483&PID_6666&MI_00\7&2A1B&0&0000' Ports "$ports_class" "VELMOR Virtual COM Port (COM7)" COM7

@@ -5,7 +5,8 @@ of each, and a download with its package: the tool's holds an unsigned Windows i
 image. Writes its port to the file named by its argument, then serves until killed.
 
 --tls CERT KEY: speaks https with that certificate; --log FILE: appends the method and path of each request
-it reads; --redirect URL: answers every request with a 302 to URL."""
+it reads; --redirect URL: answers every request with a 302 to URL; --setup FILE: the tool's package holds that
+file as its installer instead."""
 
 import argparse
 import io
@@ -96,7 +97,11 @@ parser.add_argument("port_file")
 parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
 parser.add_argument("--log")
 parser.add_argument("--redirect")
+parser.add_argument("--setup")
 ARGS = parser.parse_args()
+if ARGS.setup:
+    with open(ARGS.setup, "rb") as setup:
+        PACKAGES["31"] = package([("FIRMWARETOOL_setup.exe", setup.read())])
 server = HTTPServer(("127.0.0.1", 0), Service)
 if ARGS.tls:
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -4,12 +4,15 @@
 # signed or byte-equal to the staged one), the uninstall entry and the shortcut, and the installed command line
 # runs; a repair keeps the user's settings and logs; an older setup program is refused and changes nothing; a
 # silent uninstall leaves only what the tool or the user made there (the settings go with the program); the same per machine with /AllUsers.
+# The installed tool's own update then downloads this setup program from a stand-in service, judges it by its
+# signature, pinned publisher, product and version, and hands over to it when it is newer.
 # Usage: setup_test.sh SETUP_EXE AUTHORITY_PEM STAGE_FOLDER PROGRAM_FILES_LIST
 set -euo pipefail
 setup=$1
 authority=$2
 stage=$3
 list=$4
+signer=$(dirname "$authority")/signer.crt
 here=$(cd "$(dirname "$0")" && pwd)
 build_dir=$(cd "$(dirname "$setup")/.." && pwd)
 . "$here/wine_prefix.sh"
@@ -20,7 +23,8 @@ use_wine_prefix "$build_dir"
 export USER=${USER:-$(id -un)}
 
 work=$(mktemp -d)
-trap 'rm -rf -- "$work" "$FWTOOL_WINEPREFIX"' EXIT
+service_pid=
+trap '[ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null; rm -rf -- "$work" "$FWTOOL_WINEPREFIX"' EXIT
 failures=0
 expect() {
     if eval "$1"; then
@@ -90,6 +94,36 @@ run "$setup" /S || status=$?
 expect '[ "$status" -ne 0 ]' "downgrade: the older setup program fails (exit $status)"
 expect '[ ! -f "$user_dir/reset.bat" ]' "downgrade: nothing is installed"
 wine reg add "HKCU\\$key" /v DisplayVersion /d "$version" /f >/dev/null 2>&1
+
+# The tool's own update: the stand-in service publishes this setup program as the tool's package.
+python3 "$here/service_stub.py" --setup "$setup" "$work/service.port" &
+service_pid=$!
+for _ in $(seq 50); do [ -s "$work/service.port" ] && break; sleep 0.1; done
+base="http://127.0.0.1:$(cat "$work/service.port")"
+thumbprint=$(openssl x509 -in "$signer" -outform DER | sha256sum | cut -d' ' -f1)
+publisher=$(openssl x509 -in "$signer" -noout -subject -nameopt multiline | sed -n 's/^ *commonName *= //p')
+printf '[Service]\r\nsignKey=0123456789abcdef0123456789abcdef\r\n[Installer]\r\npublisher=%s\r\npublisherThumbprint=%s\r\n' \
+    "$publisher" "$thumbprint" >"$user_dir/configs/UpdateService.ini"
+printf '[Environment]\r\naction=release\r\n[WebServiceHost_US]\r\nhost=%s\r\n[HttpDownload_US]\r\nsite=%s\r\n' \
+    "$base" "$base" >"$user_dir/configs/DodiriveDadiSite.ini"
+version_file=$(cat "$user_dir/DodiriveDadiVer.ini")
+expect 'run "$user_dir/FirmwareUpdateToolCli.exe" update --json --yes --lang en' "update: ends with 0"
+expect 'cmp -s "$user_dir/Packages/FIRMWARETOOL_setup.exe" "$setup"' "update: the setup program is downloaded and unpacked"
+expect 'grep -q "\"installer\":\"not-offered\"" "$work/run.out" && grep -q "$version is not newer" "$work/run.out"' \
+    "update: the same version, read from the setup program's version resource, is not offered"
+# An older tool hands over. Wine accepts the test signature without its authority (its trust check does not
+# ask for a trusted root), so this is as far as Wine shows it; the started setup program is ended here.
+printf '[Info]\r\nVersion=V0.9.0\r\n' >"$user_dir/DodiriveDadiVer.ini"
+status=0
+(cd "$work" && timeout 120 wine "$user_dir/FirmwareUpdateToolCli.exe" update --json --yes --lang en) >"$work/run.out" 2>&1 ||
+    status=$?
+wineserver -k || true
+expect '[ "$status" -eq 0 ] && grep -q "\"installer\":\"started\"" "$work/run.out"' \
+    "update: an older tool hands over to the setup program and says so in its document (exit $status)"
+printf '%s' "$version_file" >"$user_dir/DodiriveDadiVer.ini"
+kill "$service_pid" 2>/dev/null || true
+service_pid=
+rm -rf "$user_dir/Packages" "$user_dir/Download"
 
 expect 'run "$user_dir/Uninstall.exe" /S' "per user: the silent uninstall ends with 0"
 left=$(cd "$user_dir" 2>/dev/null && find . -type f | sort | tr '\n' ' ')

@@ -64,6 +64,37 @@ foreach(folder IN LISTS _folders)
     # Only when empty: what the user keeps there stays.
     string(APPEND _remove "    RMDir \"$INSTDIR\\${folder}\"\n")
 endforeach()
+# The driver package, unpacked for the staging of a per-machine installation (into the setup program's
+# temporary folder, not the program folder): DRIVER_DIR when given (the tests' package), else the program
+# folder's driver\signed_driver.zip.
+set(_driver "")
+set(_driver_dir "${DRIVER_DIR}")
+if(NOT _driver_dir AND EXISTS ${STAGE}/driver/signed_driver.zip)
+    set(_driver_dir ${LISTS}/driver)
+    file(REMOVE_RECURSE ${_driver_dir})
+    file(ARCHIVE_EXTRACT INPUT ${STAGE}/driver/signed_driver.zip DESTINATION ${_driver_dir})
+endif()
+if(_driver_dir)
+    file(GLOB _infs RELATIVE ${_driver_dir} ${_driver_dir}/*.inf)
+    list(LENGTH _infs _inf_count)
+    if(NOT _inf_count EQUAL 1)
+        message(FATAL_ERROR "the driver package must hold one .inf at its top, found: ${_infs}")
+    endif()
+    string(APPEND _driver "    \${If} $AllUsers == 1\n"
+        "        InitPluginsDir\n"
+        "        SetOutPath \"$PLUGINSDIR\\driver\"\n"
+        "        File /r \"${_driver_dir}/*\"\n"
+        "        System::Call 'setupapi::SetupCopyOEMInfW(w \"$PLUGINSDIR\\driver\\${_infs}\", w n, i 1, i 0, w .r1, i 1024, p 0, p 0) i .r0'\n"
+        "        \${If} $0 == 0\n"
+        "            MessageBox MB_ICONEXCLAMATION \"The driver package could not be staged; the tool installs it when the interface is attached.\" /SD IDOK\n"
+        "        \${Else}\n"
+        "            \${GetFileName} $1 $2\n"
+        "            WriteRegStr SHCTX \"\${UNINSTALL_KEY}\" \"DriverInf\" $2\n"
+        "        \${EndIf}\n"
+        "        SetOutPath \"$INSTDIR\"\n"
+        "    \${EndIf}\n")
+endif()
+file(WRITE ${LISTS}/driver.nsh "${_driver}")
 file(WRITE ${LISTS}/install_files.nsh "${_install}")
 file(WRITE ${LISTS}/remove_files.nsh "${_remove}")
 file(WRITE ${LISTS}/program_files.txt "")

@@ -6,12 +6,14 @@
 # silent uninstall leaves only what the tool or the user made there (the settings go with the program); the same per machine with /AllUsers.
 # The installed tool's own update then downloads this setup program from a stand-in service, judges it by its
 # signature, pinned publisher, product and version, and hands over to it when it is newer.
-# Usage: setup_test.sh SETUP_EXE AUTHORITY_PEM STAGE_FOLDER PROGRAM_FILES_LIST
+# Per machine, the setup program built with a test driver package stages it in the system's driver store.
+# Usage: setup_test.sh SETUP_EXE AUTHORITY_PEM STAGE_FOLDER PROGRAM_FILES_LIST SETUP_WITH_TEST_DRIVER_EXE
 set -euo pipefail
 setup=$1
 authority=$2
 stage=$3
 list=$4
+setup_driver=$5
 signer=$(dirname "$authority")/signer.crt
 here=$(cd "$(dirname "$0")" && pwd)
 build_dir=$(cd "$(dirname "$setup")/.." && pwd)
@@ -131,12 +133,22 @@ expect '[ "$left" = "./Log/run.log " ]' "per user: only the user's log is left (
 expect '[ ! -f "$shortcut" ]' "per user: the shortcut is gone"
 expect '[ -z "$(entry HKCU DisplayVersion)" ]' "per user: the uninstall entry is gone"
 
+# Per user, a setup program with a driver package stages nothing: that needs an administrator's install.
+expect 'run "$setup_driver" /S' "per user with a driver package: the silent install ends with 0"
+expect '[ -z "$(entry HKCU DriverInf)" ]' "per user: no driver package is staged"
+expect 'run "$user_dir/Uninstall.exe" /S' "per user with a driver package: the silent uninstall ends with 0"
+
 machine_dir="$WINEPREFIX/drive_c/Program Files/FirmwareUpdateTool"
-expect 'run "$setup" /S /AllUsers' "per machine: the silent install ends with 0"
+expect 'run "$setup_driver" /S /AllUsers' "per machine: the silent install ends with 0"
+staged=$(entry HKLM DriverInf)
+expect '[ -n "$staged" ] && grep -q "Firmware Update Tool tests" "$WINEPREFIX/drive_c/windows/inf/$staged"' \
+    "per machine: the driver package is staged in the system's driver store ($staged)"
 expect 'folder_complete "$machine_dir"' "per machine: every program file is in Program Files"
 expect '[ "$(entry HKLM DisplayVersion)" = "$version" ]' "per machine: the machine's uninstall entry"
 expect 'run "$machine_dir/FirmwareUpdateToolCli.exe" --version && grep -q "V1" "$work/run.out"' \
     "per machine: the installed command line runs (--version)"
+# Wine deletes a staged package only when forced (SUOI_FORCEDELETE), which the uninstaller does not ask for: a
+# device may still use it. Its removal is seen on Windows only.
 expect 'run "$machine_dir/Uninstall.exe" /S' "per machine: the silent uninstall ends with 0"
 expect '[ ! -e "$machine_dir" ]' "per machine: nothing is left"
 expect '[ -z "$(entry HKLM DisplayVersion)" ]' "per machine: the uninstall entry is gone"

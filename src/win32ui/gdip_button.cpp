@@ -177,12 +177,16 @@ LRESULT CGdipButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             m_bTracking = TrackMouseEvent(&track) != FALSE;
         }
         break;
-    case WM_MOUSEHOVER:
+    case WM_MOUSEHOVER: {
+        // The hover report may end the tracking of the leave as well (Wine's does): asked for again.
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, m_hWnd, 0};
+        m_bTracking = TrackMouseEvent(&track) != FALSE;
         if (!m_bHot && !m_nDisabled) {
             m_bHot = true;
             InvalidateRect(m_hWnd, nullptr, FALSE);
         }
         break;
+    }
     case WM_MOUSELEAVE:
         m_bTracking = false;
         if (m_bHot) {

@@ -12,6 +12,7 @@ inline constexpr char kWindowClassName[] = "CTORVAN_FIRMWARE_UPDATE_TOOL_CLASS";
 
 struct Rect {
     int x, y, width, height;
+    bool operator==(const Rect&) const = default;
 };
 
 struct Rgb {

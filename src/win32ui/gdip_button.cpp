@@ -181,7 +181,10 @@ LRESULT CGdipButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // The hover report may end the tracking of the leave as well (Wine's does): asked for again.
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, m_hWnd, 0};
         m_bTracking = TrackMouseEvent(&track) != FALSE;
-        if (!m_bHot && !m_nDisabled) {
+        // A hover report can arrive after the pointer has already gone: only a pointer still here lights up.
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        if (!m_bHot && !m_nDisabled && WindowFromPoint(cursor) == m_hWnd) {
             m_bHot = true;
             InvalidateRect(m_hWnd, nullptr, FALSE);
         }

@@ -134,7 +134,9 @@ TEST_F(ToolWindow, StatusBoxIsBlackWithTextInTheWindowsColour) {
 
 TEST_F(ToolWindow, HoverBrightensAButtonAndLeavingRestoresIt) {
     HWND exit = Item(window::id::kExit);
-    probe::MovePointer({0, 0});
+    POINT start{60, 150};
+    ClientToScreen(m_main, &start);
+    probe::MovePointer(start);
     // A point of the button's picture away from its caption.
     const int x = 20;
     const int y = 10;
@@ -146,7 +148,10 @@ TEST_F(ToolWindow, HoverBrightensAButtonAndLeavingRestoresIt) {
     probe::MovePointer(probe::CentreOf(exit));
     EXPECT_TRUE(probe::WaitFor([&] { return Luminance(probe::PixelIn(exit, x, y)) > Luminance(normal) + 5; }))
         << "hovering left the button as it was";
-    probe::MovePointer({5, 5});
+    // Onto the window's background beside the button.
+    POINT background{60, 150};
+    ClientToScreen(m_main, &background);
+    probe::MovePointer(background);
     EXPECT_TRUE(probe::WaitFor([&] { return probe::PixelIn(exit, x, y) == normal; }))
         << "leaving did not restore the button";
 }

@@ -178,9 +178,8 @@ LRESULT CGdipButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_MOUSEHOVER: {
-        // The hover report may end the tracking of the leave as well (Wine's does): asked for again.
-        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, m_hWnd, 0};
-        m_bTracking = TrackMouseEvent(&track) != FALSE;
+        // The hover report ends only the hover's tracking; the leave's goes on. Asking for the leave again
+        // here would end the tracking that is under way, and Wine reports that as a leave at once.
         // A hover report can arrive after the pointer has already gone: only a pointer still here lights up.
         POINT cursor{};
         GetCursorPos(&cursor);

@@ -152,8 +152,10 @@ TEST_F(ToolWindow, HoverBrightensAButtonAndLeavingRestoresIt) {
     POINT background{60, 150};
     ClientToScreen(m_main, &background);
     probe::MovePointer(background);
-    EXPECT_TRUE(probe::WaitFor([&] { return probe::PixelIn(exit, x, y) == normal; }))
-        << "leaving did not restore the button";
+    COLORREF last = 0;
+    EXPECT_TRUE(probe::WaitFor([&] { return (last = probe::PixelIn(exit, x, y)) == normal; }))
+        << "leaving did not restore the button: " << std::hex << normal << " now " << last << " hot "
+        << Luminance(last);
 }
 
 TEST_F(ToolWindow, SecondCopyBringsTheFirstForwardAndEnds) {

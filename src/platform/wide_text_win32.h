@@ -5,9 +5,9 @@
 
 namespace platform {
 
-// The seam between the tool's UTF-8 text and the system's UTF-16. Used only by the Windows sources of this
-// folder. Text that is not valid UTF-8 gives the empty string: a path mended into another name could open
-// another file.
+// The seam between the tool's UTF-8 text and the system's UTF-16. Used only by Windows sources: this folder's
+// and the native window's. Text that is not valid UTF-8 gives the empty string: a path mended into another
+// name could open another file.
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// A read-only edit box that never takes the focus or a selection. Windows draws a disabled edit box's text
+// grey whatever colour its parent asks for; this one stays enabled, so its text keeps the window's colour.
+class CStatusBox {
+public:
+    ~CStatusBox();
+    void Attach(HWND hWnd);
+    HWND Handle() const { return m_hWnd; }
+    // UTF-8; line feeds become the edit box's line breaks.
+    void SetText(const std::string& text);
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR self);
+    HWND m_hWnd = nullptr;
+};
+
+// `text` (UTF-8) as a control shows it: line feeds as carriage return and line feed.
+std::wstring ControlText(const std::string& text);

@@ -1,0 +1,323 @@
+#include "win32ui/tool_dialog.h"
+
+#include "platform/wide_text_win32.h"
+#include "win32ui/paint_background.h"
+#include "win32ui/popup_box.h"
+#include "window/popup_text.h"
+#include "window/progress_tick.h"
+
+#include <dbt.h>
+
+namespace {
+namespace layout = window::main_window;
+} // namespace
+
+CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CTORVAN_FIRMWARE_UPDATE_TOOLDlg() : CDialog(kTemplate, nullptr) {
+    m_context.AttachWindow(this);
+}
+
+CTORVAN_FIRMWARE_UPDATE_TOOLDlg::~CTORVAN_FIRMWARE_UPDATE_TOOLDlg() {
+    StopJob();
+    m_context.AttachWindow(nullptr);
+    if (m_bmpBackground)
+        DeleteObject(m_bmpBackground);
+    if (m_hStatusBrush)
+        DeleteObject(m_hStatusBrush);
+    if (m_hIcon)
+        DestroyIcon(m_hIcon);
+    if (m_hSmallIcon)
+        DestroyIcon(m_hSmallIcon);
+}
+
+BOOL CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
+    m_ui.SetWindow(m_hWnd);
+    m_scale = CDpiScale::ForWindow(m_hWnd);
+    m_btnProgram.Attach(GetDlgItem(window::id::kProgram));
+    m_btnUpdate.Attach(GetDlgItem(window::id::kUpdate));
+    m_btnExit.Attach(GetDlgItem(window::id::kExit));
+    m_progress.Attach(GetDlgItem(window::id::kProgress));
+    m_editStatus.Attach(GetDlgItem(window::id::kStatus));
+    m_staticTitle = GetDlgItem(window::id::kTitle);
+
+    m_progress.SetPos(0);
+    const window::Rgb ground = window::colour::kStatusGround;
+    m_hStatusBrush = CreateSolidBrush(RGB(ground.r, ground.g, ground.b));
+    // Language, program folder, versions (their line goes to the status box) and fonts.
+    m_context.LoadStartSettings();
+    const CSystemContext& c = m_context;
+
+    const std::wstring title =
+        platform::Widen(c.GetLangText("GUI", "app_FirmwareUpdateTool") + "(" + c.m_strToolVersion + ")");
+    SetWindowTextW(m_hWnd, title.c_str());
+    SetWindowTextW(m_staticTitle, title.c_str());
+    LoadPngResource(window::PictureId::MainBackground, m_background);
+
+    struct ButtonSetup {
+        CGdipButton& button;
+        const char* key;
+        window::PictureId normal, alternate;
+    };
+    const ButtonSetup buttons[] = {
+        {m_btnProgram, "button_ProgramFirmware", window::PictureId::ProgramButton,
+         window::PictureId::ProgramButton},
+        {m_btnUpdate, "button_NewVersionQuery", window::PictureId::JobButton,
+         window::PictureId::JobButtonAlt},
+        {m_btnExit, "button_Exit", window::PictureId::JobButton, window::PictureId::JobButtonAlt},
+    };
+    for (const ButtonSetup& b : buttons) {
+        b.button.SetCaption(c.GetLangText("GUI", b.key));
+        b.button.SetCaptionColor(window::colour::kText);
+        b.button.LoadStdImage(b.normal);
+        b.button.LoadAltImage(b.alternate);
+    }
+    Layout();
+
+    if (!m_context.LoadDeviceAndSite())
+        ShowStatus(c.GetLangText("ProgramInfo", "Info_CreateLogFileError"), true);
+    CentreOnWorkArea(m_hWnd, m_scale, layout::kWidth, layout::kHeight, m_hWnd);
+    return TRUE;
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::Layout() {
+    const CSystemContext& c = m_context;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (HICON* icon : {&m_hIcon, &m_hSmallIcon}) {
+        if (*icon)
+            DestroyIcon(*icon);
+    }
+    m_hIcon = static_cast<HICON>(LoadImageW(instance,
+                                            MAKEINTRESOURCEW(static_cast<int>(window::PictureId::AppIcon)),
+                                            IMAGE_ICON, m_scale.Px(32), m_scale.Px(32), 0));
+    m_hSmallIcon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(static_cast<int>(window::PictureId::AppIcon)), IMAGE_ICON,
+                   m_scale.Px(16), m_scale.Px(16), 0));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
+
+    if (m_bmpBackground)
+        DeleteObject(m_bmpBackground);
+    m_bmpBackground =
+        RenderBitmap(m_background.Bitmap(), m_scale.Px(layout::kWidth), m_scale.Px(layout::kHeight));
+
+    m_pTitleFont.Reset(
+        CreateUiFont(m_scale.Px(c.m_fontTitle.size), c.m_fontTitle.weight, c.m_fontTitle.name));
+    SendMessageW(m_staticTitle, WM_SETFONT, reinterpret_cast<WPARAM>(m_pTitleFont.Get()), FALSE);
+    m_scale.Place(m_staticTitle, layout::kTitle);
+
+    const std::pair<CGdipButton*, window::Rect> buttons[] = {
+        {&m_btnProgram, layout::kProgram}, {&m_btnUpdate, layout::kUpdate}, {&m_btnExit, layout::kExit}};
+    for (const auto& [button, rect] : buttons) {
+        button->SetCaptionFont(c.m_fontButton.name, m_scale.Px(c.m_fontButton.size), c.m_fontButton.weight);
+        button->SetBackground(m_background.Bitmap(), rect);
+        m_scale.Place(button->Handle(), rect);
+    }
+
+    m_scale.Place(m_progress.Handle(), layout::kProgress);
+    m_scale.Place(m_editStatus.Handle(), layout::kStatus);
+    m_pInfoFont.Reset(CreateUiFont(m_scale.Px(c.m_fontInfo.size), c.m_fontInfo.weight, c.m_fontInfo.name));
+    SendMessageW(m_editStatus.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(m_pInfoFont.Get()), FALSE);
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::ShowStatus(const std::string& text, bool popup) {
+    if (!m_ui.Run([&] { m_editStatus.SetText(text); }))
+        return;
+    if (popup)
+        PopupBox(m_context.MakePopupInfo(1, text));
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::EnableJobButtons(bool enable) {
+    m_ui.Run([&] {
+        if (enable) {
+            EnableWindow(m_btnProgram.Handle(), TRUE);
+            EnableWindow(m_btnUpdate.Handle(), TRUE);
+            for (CGdipButton* b : {&m_btnProgram, &m_btnUpdate, &m_btnExit})
+                b->SetLookState(0, 0);
+        } else {
+            for (CGdipButton* b : {&m_btnProgram, &m_btnUpdate}) {
+                EnableWindow(b->Handle(), FALSE);
+                b->SetLookState(1, 2);
+            }
+        }
+    });
+}
+
+int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::PopupBox(const PopupBoxInfo& info) {
+    // No caller has a use for any other kind of box; such a request is answered as cancelled.
+    if (!window::IsKnownPopupType(info.nType))
+        return 2;
+    int result = 2;
+    m_ui.Run([&] {
+        ::PopupBox box(m_hWnd);
+        box.SetPopupInfo(info);
+        result = box.DoModal();
+    });
+    return result;
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetProgressRange(int lower, int upper) {
+    m_ui.Run([&] { m_progress.SetRange(lower, upper); });
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetProgressPos(int pos) {
+    m_ui.Run([&] { m_progress.SetPos(pos); });
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StartProgressTimer(int intervalMs) {
+    m_ui.Run([&] { SetTimer(m_hWnd, kProgressTimer, static_cast<UINT>(intervalMs), nullptr); });
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnProgramButton() {
+    m_context.RequestProgramming();
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnUpdateButton() {
+    m_context.RequestUpdate();
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnExitCommand() {
+    if (PopupBox(window::ExitQuestion(m_context)) != 1)
+        return;
+    StopJob();
+    KillTimer(m_hWnd, kProgressTimer);
+    EndDialog(2);
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnTimer() {
+    int lower = 0;
+    int upper = 0;
+    m_progress.GetRange(lower, upper);
+    const window::ProgressTick tick = window::OnProgressTick(m_context.m_nProgressCount.load(),
+                                                             m_context.m_bJobRunning.load(), lower, upper);
+    m_progress.SetPos(tick.position);
+    if (tick.jobOver) {
+        EnableJobButtons(true);
+        KillTimer(m_hWnd, kProgressTimer);
+    }
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnDeviceChange() {
+    m_context.FindOrInstall();
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StopJob() {
+    // The worker may be waiting for this thread, which will not serve it any more: its calls are released
+    // first, so the wait for it needs no message loop.
+    m_ui.Close();
+    m_context.StopJob();
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnCommand(int id, int notifyCode) {
+    (void)notifyCode;
+    switch (id) {
+    case window::id::kProgram:
+        OnProgramButton();
+        break;
+    case window::id::kUpdate:
+        OnUpdateButton();
+        break;
+    case window::id::kExit: // also Escape and a close request
+        OnExitCommand();
+        break;
+    case IDOK: {
+        // Enter presses the button that has the focus; without one it does nothing (it never ends the tool
+        // unasked).
+        const HWND focus = GetFocus();
+        if (focus && GetParent(focus) == m_hWnd && IsWindowEnabled(focus)) {
+            const int focused = GetDlgCtrlID(focus);
+            if (focused == window::id::kProgram || focused == window::id::kUpdate ||
+                focused == window::id::kExit)
+                OnCommand(focused, BN_CLICKED);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnPaint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    const int cx = GetSystemMetrics(SM_CXICON);
+    const int cy = GetSystemMetrics(SM_CYICON);
+    DrawIcon(dc, (client.right - cx + 1) / 2, (client.bottom - cy + 1) / 2, m_hIcon);
+    EndPaint(m_hWnd, &ps);
+}
+
+bool CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case CWinCall::kMessage:
+        m_ui.Serve();
+        return true;
+    case WM_TIMER:
+        OnTimer();
+        return false;
+    case WM_DEVICECHANGE:
+        if (wParam == DBT_DEVNODES_CHANGED)
+            OnDeviceChange();
+        result = TRUE;
+        return true;
+    case WM_ERASEBKGND:
+        PaintBackground(m_hWnd, reinterpret_cast<HDC>(wParam), m_bmpBackground);
+        result = 1;
+        return true;
+    case WM_PAINT:
+        // Minimised, the icon; otherwise the dialog's own painting over the erased background.
+        if (!IsIconic(m_hWnd))
+            return false;
+        OnPaint();
+        return true;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT: {
+        const auto control = reinterpret_cast<HWND>(lParam);
+        const auto dc = reinterpret_cast<HDC>(wParam);
+        if (control == m_editStatus.Handle()) {
+            const window::Rgb c = window::colour::kText;
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(c.r, c.g, c.b));
+            result = reinterpret_cast<LRESULT>(m_hStatusBrush);
+            return true;
+        }
+        return TransparentText(control, dc, {window::id::kTitle}, window::colour::kText, result);
+    }
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        for (CGdipButton* b : {&m_btnProgram, &m_btnUpdate, &m_btnExit}) {
+            if (item->hwndItem == b->Handle()) {
+                b->DrawItem(*item);
+                result = TRUE;
+                return true;
+            }
+        }
+        return false;
+    }
+    case WM_SHOWWINDOW:
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+        return false;
+    case WM_QUERYDRAGICON:
+        result = reinterpret_cast<LRESULT>(m_hIcon);
+        return true;
+    case WM_DPICHANGED: {
+        m_scale = CDpiScale(HIWORD(wParam));
+        Layout();
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+        return true;
+    }
+    case WM_LBUTTONDOWN:
+        m_drag.OnLButtonDown(m_hWnd, lParam);
+        return false;
+    case WM_MOUSEMOVE:
+        m_drag.OnMouseMove(m_hWnd, wParam, lParam);
+        return false;
+    case WM_LBUTTONUP:
+        m_drag.OnLButtonUp(m_hWnd);
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,159 @@
+#include "window_probe.h"
+
+#include "platform/wide_text_win32.h"
+
+#include <commctrl.h>
+
+#include <thread>
+#include <vector>
+
+namespace probe {
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+ToolProcess::ToolProcess(const std::wstring& exe) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring command = L"\"" + exe + L"\"";
+    const std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/"));
+    CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                   &m_info);
+}
+
+ToolProcess::~ToolProcess() {
+    if (!m_info.hProcess)
+        return;
+    if (Running()) {
+        TerminateProcess(m_info.hProcess, 1);
+        WaitForSingleObject(m_info.hProcess, 5000);
+    }
+    CloseHandle(m_info.hThread);
+    CloseHandle(m_info.hProcess);
+}
+
+bool ToolProcess::Running() const {
+    return m_info.hProcess && WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+int ToolProcess::WaitForExit(std::chrono::milliseconds limit) {
+    if (!m_info.hProcess ||
+        WaitForSingleObject(m_info.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(m_info.hProcess, &code);
+    return static_cast<int>(code);
+}
+
+HWND FindMainWindow(std::chrono::milliseconds limit) {
+    HWND found = nullptr;
+    WaitFor(
+        [&] {
+            found = FindWindowA(window::kWindowClassName, nullptr);
+            return found && IsWindowVisible(found);
+        },
+        limit);
+    return found && IsWindowVisible(found) ? found : nullptr;
+}
+
+HWND FindPopup(HWND owner, std::chrono::milliseconds limit) {
+    struct Search {
+        HWND owner;
+        HWND found;
+    } search{owner, nullptr};
+    WaitFor(
+        [&] {
+            search.found = nullptr;
+            EnumWindows(
+                [](HWND hWnd, LPARAM p) -> BOOL {
+                    auto* s = reinterpret_cast<Search*>(p);
+                    if (GetWindow(hWnd, GW_OWNER) == s->owner && IsWindowVisible(hWnd)) {
+                        s->found = hWnd;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        limit);
+    return search.found;
+}
+
+std::string ControlText(HWND control) {
+    const LRESULT length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<wchar_t> text(static_cast<std::size_t>(length) + 1);
+    SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    std::string narrow = platform::Narrow(text.data());
+    std::erase(narrow, '\r');
+    return narrow;
+}
+
+window::Rect ClientRect(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+int ProgressPos(HWND progress) {
+    return static_cast<int>(SendMessageW(progress, PBM_GETPOS, 0, 0));
+}
+
+void MovePointer(POINT screen) {
+    // Absolute input is in 0..65535 over the primary screen.
+    const int w = GetSystemMetrics(SM_CXSCREEN);
+    const int h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(screen.x, 65535, w - 1);
+    input.mi.dy = MulDiv(screen.y, 65535, h - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof input);
+}
+
+POINT CentreOf(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void Click(HWND control) {
+    MovePointer(CentreOf(control));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof inputs[0]);
+}
+
+void PressKey(WORD key) {
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof inputs[0]);
+}
+
+COLORREF ScreenPixel(POINT screen) {
+    HDC dc = GetDC(nullptr);
+    const COLORREF c = GetPixel(dc, screen.x, screen.y);
+    ReleaseDC(nullptr, dc);
+    return c;
+}
+
+COLORREF PixelIn(HWND control, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(control, &p);
+    return ScreenPixel(p);
+}
+
+} // namespace probe

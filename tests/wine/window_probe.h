@@ -1,0 +1,54 @@
+#pragma once
+
+#include "window/window_layout.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+// Drives the tool's window from another process of the same Wine prefix: starts the tool, finds its windows,
+// reads their controls and clicks them with the real pointer.
+namespace probe {
+
+// Polls `condition` until it holds or `limit` has passed: the window works asynchronously.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// The tool started from the program folder; ended (if still running) with the object.
+class ToolProcess {
+public:
+    explicit ToolProcess(const std::wstring& exe);
+    ~ToolProcess();
+    bool Running() const;
+    // Waits for the end; its exit code, or -1 after `limit`.
+    int WaitForExit(std::chrono::milliseconds limit);
+    DWORD Id() const { return m_info.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION m_info{};
+};
+
+// The main window (by its class), or null after `limit`.
+HWND FindMainWindow(std::chrono::milliseconds limit = std::chrono::seconds(20));
+// The visible message box that `owner` owns, or null after `limit`.
+HWND FindPopup(HWND owner, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+std::string ControlText(HWND control); // UTF-8, line breaks as "\n"
+// A control's rectangle in its dialog's client coordinates.
+window::Rect ClientRect(HWND control);
+int ProgressPos(HWND progress);
+
+// The real pointer, as a person moves it.
+void MovePointer(POINT screen);
+POINT CentreOf(HWND control);
+void Click(HWND control);
+void PressKey(WORD key);
+
+// A screen pixel; the window paints asynchronously, so callers poll.
+COLORREF ScreenPixel(POINT screen);
+// The screen pixel at (x, y) of `control`'s client area.
+COLORREF PixelIn(HWND control, int x, int y);
+
+} // namespace probe

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The window of the Windows build under Wine, on a virtual display of its own (the prefix's other tests run
+# headless): window_tests.exe starts the tool from a program folder and drives it. Run in phases, as each needs
+# the prefix set up differently: English without a device, Chinese (with the CJK font standing in for the face
+# Config.ini names), and the programming job with devsim on a COM port, whose image must arrive byte for byte.
+# Usage: window_test.sh WINDOW_TESTS_EXE TOOL_EXE HOST_DEVSIM
+set -euo pipefail
+tests=$1
+tool=$2
+devsim=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine_prefix.sh"
+. "$here/devsim_port.sh"
+use_wine_prefix "$(cd "$(dirname "$tool")/.." && pwd)"
+[ -x "$devsim" ] || { echo "no devsim at $devsim: build the default preset's devsim first" >&2; exit 1; }
+
+work=$(mktemp -d)
+. "$here/wine_devices.sh"
+xvfb_pid=
+cleanup() {
+    stop_devsim
+    forget_devices
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of its own, on the first free number.
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 20 number <&"$displayfd" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+export DISPLAY=":$number"
+
+# Every face the windows name, drawn with a font that has the CJK glyphs.
+faces=$(sed -n 's/^name=//p' "$(dirname "$tool")/configs/Config.ini" | tr -d '\r')
+for face in "$faces" "Microsoft YaHei"; do
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f \
+        >/dev/null 2>&1
+done
+
+mkdir -p "$work/program"
+cp -r "$(dirname "$tool")/." "$work/program/"
+rm -rf "$work/program/Download" "$work/program/log"
+mkdir -p "$work/program/Download"
+head -c 20000 /dev/urandom >"$work/program/Download/DOWNLOAD.bin"
+image_md5=$(md5sum <"$work/program/Download/DOWNLOAD.bin" | cut -d' ' -f1)
+export FWTOOL_TOOL
+FWTOOL_TOOL=$(winepath -w "$work/program/$(basename "$tool")")
+failures=0
+
+# phase NAME LOCALE LANGUAGE FILTER: runs the matching cases with Wine in LOCALE.
+phase() {
+    echo "== $1"
+    if ! LC_ALL=$2 FWTOOL_LANGUAGE=$3 wine "$tests" --gtest_filter="$4" 2>&1 | tr -d '\r'; then
+        failures=$((failures + 1))
+    fi
+    # The language is read when the prefix's server starts.
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+}
+
+no_device="*StartsWith*:*StatusBox*:*Hover*:*SecondCopy*:*ExitQuestion*:*Enter*:*WithoutADevice*"
+phase "English, no device" C.UTF-8 en "$no_device"
+
+# Chinese: the locale made privately when the system lacks it.
+if ! locale -a 2>/dev/null | grep -qiE '^zh_CN\.utf-?8$'; then
+    mkdir -p "$work/locale"
+    localedef -i zh_CN -f UTF-8 "$work/locale/zh_CN.UTF-8" 2>/dev/null || true
+    export LOCPATH=$work/locale
+fi
+phase "Chinese" zh_CN.UTF-8 cn "*StartsWith*:*ExitQuestion*"
+unset LOCPATH
+
+printf 'Windows Registry Editor Version 5.00\n\n' >"$work/devices.reg"
+device 'USB\VID_0483&PID_6666&MI_00\7&2A1B&0&0000' Ports "$ports_class" "VELMOR Virtual COM Port (COM7)"
+wine reg import "$(winepath -w "$work/devices.reg")" >/dev/null 2>&1
+start_devsim "$devsim" "$work/devsim.out"
+link_port COM7
+phase "Programming devsim on COM7" C.UTF-8 en "*ProgramsTheDevice*"
+stop_devsim
+if grep -q "image: DOWNLOAD.BIN, 20000 bytes, md5 $image_md5, digest accepted" "$work/devsim.out"; then
+    echo "ok: the device holds the image byte for byte"
+else
+    echo "FAILED: the device does not hold the image"
+    sed 's/^/  devsim: /' "$work/devsim.out"
+    failures=$((failures + 1))
+fi
+
+exit $((failures > 0))

@@ -73,7 +73,7 @@ phase "Chinese" zh_CN.UTF-8 cn "*StartsWith*:*ExitQuestion*"
 unset LOCPATH
 
 printf 'Windows Registry Editor Version 5.00\n\n' >"$work/devices.reg"
-device 'USB\VID_0483&PID_6666&MI_00\7&2A1B&0&0000' Ports "$ports_class" "VELMOR Virtual COM Port (COM7)"
+device 'USB\VID_0483&PID_6666&MI_00\7&2A1B&0&0000' Ports "$ports_class" "VELMOR Virtual COM Port (COM7)" COM7
 wine reg import "$(winepath -w "$work/devices.reg")" >/dev/null 2>&1
 start_devsim "$devsim" "$work/devsim.out"
 link_port COM7

@@ -166,6 +166,14 @@ LRESULT CALLBACK CGdipButton::SubclassProc(HWND hWnd, UINT message, WPARAM wPara
     return reinterpret_cast<CGdipButton*>(self)->OnMessage(message, wParam, lParam);
 }
 
+void CGdipButton::LeaveHot() {
+    KillTimer(m_hWnd, kHotCheckTimer);
+    if (m_bHot) {
+        m_bHot = false;
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+    }
+}
+
 LRESULT CGdipButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_LBUTTONDBLCLK:
@@ -186,15 +194,25 @@ LRESULT CGdipButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!m_bHot && !m_nDisabled && WindowFromPoint(cursor) == m_hWnd) {
             m_bHot = true;
             InvalidateRect(m_hWnd, nullptr, FALSE);
+            // A leave report that never comes (seen under Wine when the pointer jumps away under load) would
+            // leave the button lit: while lit, it also looks for the pointer itself.
+            SetTimer(m_hWnd, kHotCheckTimer, kHotCheckMs, nullptr);
         }
         break;
     }
+    case WM_TIMER:
+        if (wParam != kHotCheckTimer)
+            break;
+        {
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            if (WindowFromPoint(cursor) != m_hWnd)
+                LeaveHot();
+        }
+        return 0;
     case WM_MOUSELEAVE:
         m_bTracking = false;
-        if (m_bHot) {
-            m_bHot = false;
-            InvalidateRect(m_hWnd, nullptr, FALSE);
-        }
+        LeaveHot();
         break;
     case WM_ERASEBKGND:
         // The picture covers the whole button.

@@ -58,6 +58,10 @@ private:
     bool m_bBuilt = false;
     int m_nDisabled = 0;
     int m_nAlternate = 0;
+    // The lit button's own look for the pointer, beside the system's leave report.
+    static constexpr UINT_PTR kHotCheckTimer = 1;
+    static constexpr UINT kHotCheckMs = 200;
+    void LeaveHot();
     bool m_bHot = false;
     bool m_bTracking = false;
 };

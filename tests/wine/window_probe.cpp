@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -116,7 +118,18 @@ void MovePointer(POINT screen) {
     input.mi.dx = MulDiv(screen.x, 65535, w - 1);
     input.mi.dy = MulDiv(screen.y, 65535, h - 1);
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof input);
+    // Under load Wine can take in the display's report of an earlier warp after this move and put the pointer
+    // back there: the move is sent again until the pointer is where it was sent.
+    const auto arrived = [&] {
+        POINT now{};
+        return GetCursorPos(&now) && std::abs(now.x - screen.x) <= 1 && std::abs(now.y - screen.y) <= 1;
+    };
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        SendInput(1, &input, sizeof input);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (arrived())
+            return;
+    }
 }
 
 POINT CentreOf(HWND control) {

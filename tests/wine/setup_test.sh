@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The signed setup program under Wine, in a prefix of its own: its signature verifies against the build's
 # authority and fails with one byte changed; a silent per-user install lays out the program folder (every file
-# signed or byte-equal to the staged one), the uninstall entry and the shortcut, and the installed command line
-# runs; a repair keeps the user's settings and logs; an older setup program is refused and changes nothing; a
+# signed or byte-equal to the staged one), the uninstall entry and the shortcut, and the installed window and
+# command line run; a repair keeps the user's settings and logs; an older setup program is refused and changes nothing; a
 # silent uninstall leaves only what the tool or the user made there (the settings go with the program); the same per machine with /AllUsers.
 # The installed tool's own update then downloads this setup program from a stand-in service, judges it by its
 # signature, pinned publisher, product and version, and hands over to it when it is newer.
@@ -77,6 +77,35 @@ version=$(entry HKCU DisplayVersion)
 expect '[ -n "$version" ]' "per user: the uninstall entry names the version"
 expect 'run "$user_dir/FirmwareUpdateToolCli.exe" --version && grep -q "V1" "$work/run.out"' \
     "the installed command line runs (--version)"
+
+# The installed window, on a display of its own: the prefix's desktop is restarted with it and ended after.
+window_shown() {
+    local display_fd number status=1 id
+    exec {display_fd}<> <(:)
+    Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    local xvfb=$!
+    if read -r -t 20 number <&"$display_fd"; then
+        wineserver -k || true
+        wineserver -w
+        DISPLAY=":$number" wine "$user_dir/FirmwareUpdateTool.exe" >"$work/window.out" 2>&1 &
+        for _ in $(seq 60); do
+            id=$(DISPLAY=":$number" xdotool search --onlyvisible --class firmwareupdatetool.exe 2>/dev/null | head -n1)
+            [ -n "$id" ] && break
+            sleep 0.5
+        done
+        if [ -n "$id" ]; then
+            DISPLAY=":$number" xdotool getwindowgeometry "$id" >"$work/window.geometry"
+            DISPLAY=":$number" xdotool getwindowname "$id" >"$work/window.name"
+            grep -q "Geometry: 800x600" "$work/window.geometry" && grep -q "V1" "$work/window.name" && status=0
+        fi
+        wineserver -k || true
+        wineserver -w
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    exec {display_fd}>&-
+    return "$status"
+}
+expect 'window_shown' "the installed window starts: 800 x 600, its title naming the version"
 
 # What the user made or changed in the program folder stays through a repair.
 mkdir -p "$user_dir/Log"

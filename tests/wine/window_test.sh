@@ -11,6 +11,9 @@ devsim=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine_prefix.sh"
 . "$here/devsim_port.sh"
+# A prefix of its own: each phase restarts the prefix's server, which would cut short the programs of the tests
+# that run beside it in the shared one.
+export FWTOOL_WINEPREFIX="$(cd "$(dirname "$tool")/.." && pwd)/wine-prefix-window"
 use_wine_prefix "$(cd "$(dirname "$tool")/.." && pwd)"
 [ -x "$devsim" ] || { echo "no devsim at $devsim: build the default preset's devsim first" >&2; exit 1; }
 

@@ -35,7 +35,7 @@ if ! locale -a 2>/dev/null | grep -qiE '^zh_CN\.utf-?8$'; then
 fi
 
 printf '{"entries": [{"name": "signed_driver/", "system": 0, "attr": 16},
-  {"name": "signed_driver/TVCX-VCOM.inf", "data": "[Version]", "method": "deflated"}]}' >"$work/spec.json"
+  {"name": "signed_driver/TVCX-VCOM.inf", "data": "[Version]", "method": "deflated"}]}' >"$work/entries.json"
 head -c 5000 /dev/urandom >"$work/image.bin"
 # Runs a command in the case's locale (LOCPATH only where it was made privately: C.UTF-8 is the C library's).
 in_wine() {
@@ -51,7 +51,7 @@ for case in "C.UTF-8:1252" "zh_CN.UTF-8:936"; do
         what="$folder, code page $code_page"
         base="$work/$folder"
         mkdir -p "$base"
-        python3 "$make_zip" "$base/driver.zip" "$work/spec.json"
+        python3 "$make_zip" "$base/driver.zip" "$work/entries.json"
         out="$base/out-$code_page"
         in_wine wine "$probe" "$(in_wine winepath -w "$base/driver.zip")" "$(in_wine winepath -w "$out")" \
             >"$work/unzip.out" 2>&1 || true

@@ -29,3 +29,10 @@ void CentreOnWorkArea(HWND hWnd, const CDpiScale& scale, int width, int height, 
     SetWindowPos(hWnd, nullptr, work.left + (work.right - work.left - w) / 2,
                  work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+void MoveToSuggestedRect(HWND hWnd, LPARAM lParam) {
+    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+    SetWindowPos(hWnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(hWnd, nullptr, TRUE);
+}

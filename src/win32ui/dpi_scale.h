@@ -28,3 +28,5 @@ private:
 // Resizes `hWnd` to `width` x `height` (at 96 DPI, scaled) and centres it on the work area of the monitor
 // that holds `onMonitorOf`.
 void CentreOnWorkArea(HWND hWnd, const CDpiScale& scale, int width, int height, HWND onMonitorOf);
+// Takes the rectangle WM_DPICHANGED suggests (lParam) and repaints the whole window.
+void MoveToSuggestedRect(HWND hWnd, LPARAM lParam);

@@ -125,23 +125,12 @@ bool PopupBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         return true;
     }
     case WM_DPICHANGED: {
-        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
         Layout();
-        SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-        InvalidateRect(m_hWnd, nullptr, TRUE);
+        MoveToSuggestedRect(m_hWnd, lParam);
         return true;
     }
-    case WM_LBUTTONDOWN:
-        m_drag.OnLButtonDown(m_hWnd, lParam);
-        return false;
-    case WM_MOUSEMOVE:
-        m_drag.OnMouseMove(m_hWnd, wParam, lParam);
-        return false;
-    case WM_LBUTTONUP:
-        m_drag.OnLButtonUp(m_hWnd);
-        return false;
     default:
+        m_drag.Route(m_hWnd, message, wParam, lParam);
         return false;
     }
 }

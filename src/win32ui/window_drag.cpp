@@ -31,3 +31,19 @@ void CWindowDrag::OnLButtonUp(HWND hWnd) {
     if (GetCapture() == hWnd)
         ReleaseCapture();
 }
+
+void CWindowDrag::Route(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(hWnd, lParam);
+        break;
+    case WM_MOUSEMOVE:
+        OnMouseMove(hWnd, wParam, lParam);
+        break;
+    case WM_LBUTTONUP:
+        OnLButtonUp(hWnd);
+        break;
+    default:
+        break;
+    }
+}

@@ -10,6 +10,8 @@ public:
     void OnLButtonDown(HWND hWnd, LPARAM lParam);
     void OnMouseMove(HWND hWnd, WPARAM wParam, LPARAM lParam);
     void OnLButtonUp(HWND hWnd);
+    // Passes those three messages on to the methods above; the window's default handling still follows.
+    void Route(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     RECT m_rcDragWindow{};
     POINT m_ptDragLast{};

@@ -84,12 +84,12 @@ void CGdipButton::SetCaptionFont(const QString& face, int height, int weight) {
     setFont(CreateUiFont(height, weight, face));
 }
 
-bool CGdipButton::LoadStdImage(PictureId pngId) {
+bool CGdipButton::LoadStdImage(window::PictureId pngId) {
     m_built = 0;
     return LoadPngResource(pngId, m_imgStd) == 1 && !m_imgStd.isNull();
 }
 
-bool CGdipButton::LoadAltImage(PictureId pngId, bool hasAlternate) {
+bool CGdipButton::LoadAltImage(window::PictureId pngId, bool hasAlternate) {
     m_built = 0;
     m_bHasAlternate = hasAlternate;
     return LoadPngResource(pngId, m_imgAlt) == 1 && !m_imgAlt.isNull();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/picture_id.h"
+#include "window/window_layout.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -19,8 +19,8 @@ public:
     void SetCaption(const QString& caption);
     void SetCaptionFont(const QString& face, int height, int weight);
     void SetCaptionColor(const QColor& colour) { m_crCaption = colour; }
-    bool LoadStdImage(PictureId pngId);
-    bool LoadAltImage(PictureId pngId, bool hasAlternate = true);
+    bool LoadStdImage(window::PictureId pngId);
+    bool LoadAltImage(window::PictureId pngId, bool hasAlternate = true);
     // disabled: 0 or 1; alternate: 0 or 2. Redraws the button.
     void SetLookState(int disabled, int alternate);
 

@@ -4,7 +4,7 @@
 #include "ui/single_instance.h"
 #include "ui/tool_dialog.h"
 #include "ui/window_activation.h"
-#include "ui/window_class.h"
+#include "window/window_layout.h"
 
 #include <QApplication>
 
@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     platform::FontConfigPreload fonts;
     QApplication app(argc, argv);
     // Also the window's class on X11 (WM_CLASS), by which the running copy's window can be found.
-    QApplication::setApplicationName(QLatin1String(kWindowClassName));
+    QApplication::setApplicationName(QLatin1String(window::kWindowClassName));
 
     std::string folderProblem;
     const std::string sessionFolder = platform::SessionFolder(folderProblem);
@@ -44,8 +44,8 @@ int main(int argc, char* argv[]) {
     }
     // The pictures only once the application exists (the image readers depend on its plugin paths), and
     // only for the copy that shows a window.
-    CPngPreload pictures(
-        {PictureId::MainBackground, PictureId::ProgramButton, PictureId::JobButton, PictureId::JobButtonAlt});
+    CPngPreload pictures({window::PictureId::MainBackground, window::PictureId::ProgramButton,
+                          window::PictureId::JobButton, window::PictureId::JobButtonAlt});
 
     // The toolkit reads the font configuration itself when the first text is laid out; not at the same time.
     fonts.Wait();

@@ -17,7 +17,7 @@ static void InitPictures() {
 
 namespace {
 
-int DecodePng(PictureId id, QImage& image) {
+int DecodePng(window::PictureId id, QImage& image) {
     QFile file(QStringLiteral(":/png/%1.png").arg(static_cast<int>(id)));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
@@ -33,8 +33,8 @@ int DecodePng(PictureId id, QImage& image) {
 struct Preloaded {
     std::mutex mutex;
     std::condition_variable done;
-    std::set<PictureId> pending;
-    std::map<PictureId, std::pair<int, QImage>> results;
+    std::set<window::PictureId> pending;
+    std::map<window::PictureId, std::pair<int, QImage>> results;
 };
 
 Preloaded& Shelf() {
@@ -43,7 +43,7 @@ Preloaded& Shelf() {
 }
 
 // True with the preload's result when `id` was preloaded; waits while it is still being decoded.
-bool TakePreloaded(PictureId id, int& result, QImage& image) {
+bool TakePreloaded(window::PictureId id, int& result, QImage& image) {
     Preloaded& shelf = Shelf();
     std::unique_lock lock(shelf.mutex);
     shelf.done.wait(lock, [&] { return !shelf.pending.count(id); });
@@ -58,7 +58,7 @@ bool TakePreloaded(PictureId id, int& result, QImage& image) {
 
 } // namespace
 
-int LoadPngResource(PictureId id, QImage& image) {
+int LoadPngResource(window::PictureId id, QImage& image) {
     InitPictures();
     int result = 0;
     if (TakePreloaded(id, result, image))
@@ -70,24 +70,25 @@ QIcon LoadAppIcon() {
     InitPictures();
     QIcon icon;
     for (int size : {16, 32, 48, 64})
-        icon.addFile(
-            QStringLiteral(":/icon/icon%1_%2.png").arg(static_cast<int>(PictureId::AppIcon)).arg(size),
-            QSize(size, size));
+        icon.addFile(QStringLiteral(":/icon/icon%1_%2.png")
+                         .arg(static_cast<int>(window::PictureId::AppIcon))
+                         .arg(size),
+                     QSize(size, size));
     return icon;
 }
 
-CPngPreload::CPngPreload(std::initializer_list<PictureId> ids) {
+CPngPreload::CPngPreload(std::initializer_list<window::PictureId> ids) {
     InitPictures();
-    std::vector<PictureId> list(ids);
+    std::vector<window::PictureId> list(ids);
     {
         Preloaded& shelf = Shelf();
         std::lock_guard lock(shelf.mutex);
-        for (PictureId id : list)
+        for (window::PictureId id : list)
             shelf.pending.insert(id);
     }
     m_thread = std::thread([list] {
         Preloaded& shelf = Shelf();
-        for (PictureId id : list) {
+        for (window::PictureId id : list) {
             QImage image;
             const int result = DecodePng(id, image);
             std::lock_guard lock(shelf.mutex);

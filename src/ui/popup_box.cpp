@@ -3,6 +3,7 @@
 #include "ui/gdip_button.h"
 #include "ui/png_resource.h"
 #include "ui/ui_font.h"
+#include "window/popup_text.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -10,16 +11,11 @@
 #include <QPainter>
 #include <QScreen>
 
-#include <algorithm>
-
-namespace {
-constexpr int kMessageTop = 80;
-constexpr int kMessageHeight = 100;
-} // namespace
-
 namespace {
 
-const QString kFace = QStringLiteral("Microsoft YaHei");
+namespace layout = window::popup;
+
+const QString kFace = QString::fromLatin1(layout::kFace);
 
 void SetTextColour(QLabel* label, const QColor& colour) {
     QPalette pal = label->palette();
@@ -45,39 +41,22 @@ PopupBox::PopupBox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWi
 }
 
 void PopupBox::SetPopupInfo(const PopupBoxInfo& info) {
-    m_info = PopupBoxInfo{};
-    m_info.nType = info.nType;
-    m_info.strOK = info.strOK;
-    if (info.nType == 2)
-        m_info.strCancel = info.strCancel;
-    m_info.strTitle = info.strTitle;
-    // Language texts write their line breaks as backslash and "n".
-    std::string text;
-    text.reserve(info.strText.size());
-    for (std::size_t i = 0; i < info.strText.size(); ++i) {
-        if (info.strText[i] == '\\' && i + 1 < info.strText.size() && info.strText[i + 1] == 'n') {
-            text += '\n';
-            ++i;
-        } else {
-            text += info.strText[i];
-        }
-    }
-    m_info.strText = std::move(text);
+    m_info = window::PopupBoxCopy(info);
 }
 
 void PopupBox::Prepare() {
     if (m_bPrepared)
         return;
     m_bPrepared = true;
-    LoadPngResource(PictureId::PopupBackground, m_bmpBackground);
+    LoadPngResource(window::PictureId::PopupBackground, m_bmpBackground);
 
-    m_pTitle->setFont(CreateUiFont(24, 600, kFace));
+    m_pTitle->setFont(CreateUiFont(layout::kTitleHeight, layout::kWeight, kFace));
     m_pTitle->setAlignment(Qt::AlignCenter);
-    m_pTitle->setGeometry(10, 3, 450, 41);
+    m_pTitle->setGeometry(ToQRect(layout::kTitle));
     m_pTitle->setText(QString::fromStdString(m_info.strTitle));
     SetTextColour(m_pTitle, m_crTitleText);
 
-    m_pMessage->setFont(CreateUiFont(22, 600, kFace));
+    m_pMessage->setFont(CreateUiFont(layout::kTextHeight, layout::kWeight, kFace));
     m_pMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_pMessage->setWordWrap(true);
     m_pMessage->setTextFormat(Qt::PlainText);
@@ -85,32 +64,29 @@ void PopupBox::Prepare() {
     m_pMessage->setText(message);
     SetTextColour(m_pMessage, m_crTitleText);
 
-    int okTop = 190;
-    int messageHeight = kMessageHeight;
-    if (m_info.nType == 1) {
+    window::Rect messageRect = layout::kMessage;
+    if (m_info.nType == 1)
         m_pCancel->hide();
-        okTop = 260;
-        // A message taller than its rectangle (the update summary in wordier languages) takes the free room
-        // above the lone OK button instead of losing its last line.
-        const int needed =
-            QFontMetrics(m_pMessage->font())
-                .boundingRect(QRect(0, 0, 410, 10000), Qt::TextWordWrap | Qt::AlignHCenter, message)
-                .height();
-        messageHeight = std::clamp(needed, kMessageHeight, okTop - kMessageTop - 8);
-    }
-    m_pMessage->setGeometry(30, kMessageTop, 410, messageHeight);
+    const int needed =
+        QFontMetrics(m_pMessage->font())
+            .boundingRect(QRect(0, 0, messageRect.width, 10000), Qt::TextWordWrap | Qt::AlignHCenter, message)
+            .height();
+    messageRect.height = layout::MessageHeight(m_info.nType, needed);
+    m_pMessage->setGeometry(ToQRect(messageRect));
     for (CGdipButton* button : {m_pOK, m_pCancel}) {
-        button->SetCaptionFont(kFace, 22, 600);
+        button->SetCaptionFont(kFace, layout::kTextHeight, layout::kWeight);
         button->SetCaptionColor(m_crButtonText);
-        button->LoadStdImage(PictureId::PopupButton);
-        button->LoadAltImage(PictureId::PopupButtonAlt);
+        button->LoadStdImage(window::PictureId::PopupButton);
+        button->LoadAltImage(window::PictureId::PopupButtonAlt);
     }
     m_pOK->SetCaption(QString::fromStdString(m_info.strOK));
-    m_pOK->setGeometry(100, okTop, 258, 63);
+    m_pOK->setGeometry(layout::kButtonX, layout::OKTop(m_info.nType), layout::kButtonWidth,
+                       layout::kButtonHeight);
     m_pCancel->SetCaption(QString::fromStdString(m_info.strCancel));
-    m_pCancel->setGeometry(100, 260, 258, 63);
+    m_pCancel->setGeometry(layout::kButtonX, layout::kLowerButtonTop, layout::kButtonWidth,
+                           layout::kButtonHeight);
 
-    setFixedSize(458, 334);
+    setFixedSize(layout::kWidth, layout::kHeight);
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         QRect frame(QPoint(0, 0), size());

@@ -2,8 +2,8 @@
 
 #include "settings/tool_window.h"
 #include "ui/window_drag.h"
+#include "ui/window_geometry.h"
 
-#include <QColor>
 #include <QDialog>
 #include <QImage>
 
@@ -16,17 +16,14 @@ class PopupBox : public QDialog {
 public:
     explicit PopupBox(QWidget* owner);
 
-    // Only types 1 and 2 exist; callers refuse any other before building a box.
-    static bool IsKnownType(int nType) { return nType == 1 || nType == 2; }
-
     void SetPopupInfo(const PopupBoxInfo& info);
     int DoModal();
     // Lays the box out as DoModal would show it, without running it.
     void Prepare();
 
     PopupBoxInfo m_info;
-    QColor m_crTitleText{200, 200, 200};
-    QColor m_crButtonText{255, 255, 255};
+    QColor m_crTitleText = ToQColor(window::colour::kText);
+    QColor m_crButtonText = ToQColor(window::colour::kPopupButtonText);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

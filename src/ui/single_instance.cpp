@@ -1,6 +1,6 @@
 #include "ui/single_instance.h"
 
-#include "ui/window_class.h"
+#include "window/window_layout.h"
 
 #include <chrono>
 #include <utility>
@@ -32,7 +32,7 @@ CSingleInstance::CSingleInstance(const QString& folder) {
     if (folder.isEmpty())
         return;
     m_strLockPath = (folder + QStringLiteral("/TORVAN_FIRMWARE_UPDATE_TOOLApp_Mutex.lock")).toStdString();
-    m_strSocketPath = (folder + QLatin1Char('/') + QLatin1String(kWindowClassName)).toStdString();
+    m_strSocketPath = (folder + QLatin1Char('/') + QLatin1String(window::kWindowClassName)).toStdString();
 }
 
 CSingleInstance::~CSingleInstance() {

@@ -1,5 +1,7 @@
 #include "ui/status_box.h"
 
+#include "ui/window_geometry.h"
+
 #include <QPalette>
 
 CStatusBox::CStatusBox(QWidget* parent) : QLabel(parent) {
@@ -20,7 +22,7 @@ void CStatusBox::setPlainText(const QString& text) {
 void CStatusBox::SetTextColour(const QColor& colour) {
     QPalette colours = palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        colours.setColor(group, QPalette::Window, Qt::black);
+        colours.setColor(group, QPalette::Window, ToQColor(window::colour::kStatusGround));
         colours.setColor(group, QPalette::WindowText, colour);
     }
     setPalette(colours);

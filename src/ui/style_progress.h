@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "ui/window_geometry.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -25,8 +26,8 @@ public:
     QRect BarRect() const;
     int BarWidth() const { return m_nBarWidth; }
 
-    QColor m_crTrough{201, 201, 201};
-    QColor m_crBar{0, 211, 40};
+    QColor m_crTrough = ToQColor(window::colour::kTrough);
+    QColor m_crBar = ToQColor(window::colour::kBar);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

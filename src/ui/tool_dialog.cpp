@@ -6,7 +6,7 @@
 #include "ui/status_box.h"
 #include "ui/style_progress.h"
 #include "ui/ui_font.h"
-#include "ui/window_class.h"
+#include "ui/window_geometry.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -18,6 +18,8 @@
 
 namespace {
 
+namespace layout = window::main_window;
+
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -25,9 +27,12 @@ QString Q(const std::string& text) {
 } // namespace
 
 CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CTORVAN_FIRMWARE_UPDATE_TOOLDlg(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), window::CMainWindow([this] {
+          return QMetaObject::invokeMethod(
+              this, [this] { ServeCalls(); }, Qt::QueuedConnection);
+      }) {
     // The running copy is found by this name, whatever the caption.
-    setObjectName(QLatin1String(kWindowClassName));
+    setObjectName(QLatin1String(window::kWindowClassName));
     // The background picture covers the whole window; filling it first would only be painted over.
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_icon = LoadAppIcon();
@@ -50,20 +55,17 @@ CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CTORVAN_FIRMWARE_UPDATE_TOOLDlg(QWidget* parent
     connect(m_btnExit, &QAbstractButton::clicked, this, [this] { OnExitCommand(); });
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
-
-    m_context.AttachWindow(this);
 }
 
 CTORVAN_FIRMWARE_UPDATE_TOOLDlg::~CTORVAN_FIRMWARE_UPDATE_TOOLDlg() {
     StopJob();
-    m_context.AttachWindow(nullptr);
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetTitle(const QString& title) {
     setWindowTitle(title);
     m_staticTitle->setToolTip(title);
     const QFontMetrics metrics(m_titleFont);
-    m_staticTitle->setText(metrics.elidedText(title, Qt::ElideRight, 730));
+    m_staticTitle->setText(metrics.elidedText(title, Qt::ElideRight, layout::kTitle.width));
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
@@ -71,7 +73,6 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
     m_progress->SetPos(0);
     m_editStatus->setEnabled(false);
     m_editStatus->SetTextColour(m_crText);
-    m_crText = QColor(200, 200, 200);
     // Language, program folder, versions (their line goes to the status box) and fonts.
     m_context.LoadStartSettings();
     const CSystemContext& c = m_context;
@@ -83,22 +84,23 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
     pal.setColor(QPalette::WindowText, m_crText);
     m_staticTitle->setPalette(pal);
     SetTitle(Q(c.GetLangText("GUI", "app_FirmwareUpdateTool") + "(" + c.m_strToolVersion + ")"));
-    m_staticTitle->setGeometry(35, 45, 730, 40);
+    m_staticTitle->setGeometry(ToQRect(layout::kTitle));
 
-    LoadPngResource(PictureId::MainBackground, m_bmpBackground);
+    LoadPngResource(window::PictureId::MainBackground, m_bmpBackground);
 
     struct ButtonSetup {
         CGdipButton* button;
         const char* key;
-        PictureId normal, alternate;
-        QRect rect;
+        window::PictureId normal, alternate;
+        window::Rect rect;
     };
     const ButtonSetup buttons[] = {
-        {m_btnProgram, "button_ProgramFirmware", PictureId::ProgramButton, PictureId::ProgramButton,
-         QRect(32, 220, 338, 157)},
-        {m_btnUpdate, "button_NewVersionQuery", PictureId::JobButton, PictureId::JobButtonAlt,
-         QRect(420, 212, 338, 63)},
-        {m_btnExit, "button_Exit", PictureId::JobButton, PictureId::JobButtonAlt, QRect(420, 320, 338, 63)},
+        {m_btnProgram, "button_ProgramFirmware", window::PictureId::ProgramButton,
+         window::PictureId::ProgramButton, layout::kProgram},
+        {m_btnUpdate, "button_NewVersionQuery", window::PictureId::JobButton, window::PictureId::JobButtonAlt,
+         layout::kUpdate},
+        {m_btnExit, "button_Exit", window::PictureId::JobButton, window::PictureId::JobButtonAlt,
+         layout::kExit},
     };
     for (const ButtonSetup& b : buttons) {
         b.button->SetCaption(Q(c.GetLangText("GUI", b.key)));
@@ -106,11 +108,11 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
         b.button->SetCaptionColor(m_crText);
         b.button->LoadStdImage(b.normal);
         b.button->LoadAltImage(b.alternate);
-        b.button->setGeometry(b.rect);
+        b.button->setGeometry(ToQRect(b.rect));
     }
 
-    m_progress->setGeometry(32, 460, 770, 40);
-    m_editStatus->setGeometry(32, 520, 725, 80);
+    m_progress->setGeometry(ToQRect(layout::kProgress));
+    m_editStatus->setGeometry(ToQRect(layout::kStatus));
     m_infoFont = CreateUiFont(c.m_fontInfo.size, c.m_fontInfo.weight, Q(c.m_fontInfo.name));
     m_editStatus->setFont(m_infoFont);
 
@@ -118,7 +120,7 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
     if (!m_context.LoadDeviceAndSite())
         ShowStatus(c.GetLangText("ProgramInfo", "Info_CreateLogFileError"), true);
 
-    setFixedSize(800, 600);
+    setFixedSize(layout::kWidth, layout::kHeight);
     if (QScreen* s = screen()) {
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(s->availableGeometry().center());
@@ -126,91 +128,47 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
     }
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::ShowStatus(const std::string& text, bool popup) {
-    if (!m_ui.Run([&] { m_editStatus->setPlainText(Q(text)); }))
-        return;
-    if (popup)
-        PopupBox(m_context.MakePopupInfo(1, text));
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetStatusText(const std::string& text) {
+    m_editStatus->setPlainText(Q(text));
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::EnableJobButtons(bool enable) {
-    m_ui.Run([&] {
-        if (enable) {
-            m_btnProgram->setEnabled(true);
-            m_btnUpdate->setEnabled(true);
-            for (CGdipButton* b : {m_btnProgram, m_btnUpdate, m_btnExit})
-                b->SetLookState(0, 0);
-        } else {
-            for (CGdipButton* b : {m_btnProgram, m_btnUpdate}) {
-                b->setEnabled(false);
-                b->SetLookState(1, 2);
-            }
-        }
-    });
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetJobButton(int id, bool enable, int state, int altState) {
+    CGdipButton* button = id == window::id::kProgram  ? m_btnProgram
+                          : id == window::id::kUpdate ? m_btnUpdate
+                                                      : m_btnExit;
+    button->setEnabled(enable);
+    button->SetLookState(state, altState);
 }
 
-int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::PopupBox(const PopupBoxInfo& info) {
-    // No caller has a use for any other kind of box; such a request is answered as cancelled.
-    if (!::PopupBox::IsKnownType(info.nType))
-        return 2;
-    int result = 2;
-    m_ui.Run([&] {
-        ::PopupBox box(this);
-        box.SetPopupInfo(info);
-        result = box.DoModal();
-    });
-    return result;
+int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunPopupBox(const PopupBoxInfo& info) {
+    ::PopupBox box(this);
+    box.SetPopupInfo(info);
+    return box.DoModal();
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetProgressRange(int lower, int upper) {
-    m_ui.Run([&] { m_progress->SetRange(lower, upper); });
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetBarRange(int lower, int upper) {
+    m_progress->SetRange(lower, upper);
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetProgressPos(int pos) {
-    m_ui.Run([&] { m_progress->SetPos(pos); });
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::GetBarRange(int& lower, int& upper) const {
+    m_progress->GetRange(lower, upper);
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StartProgressTimer(int intervalMs) {
-    m_ui.Run([&] { m_timer.start(intervalMs); });
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetBarPos(int pos) {
+    m_progress->SetPos(pos);
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnProgramButton() {
-    m_context.RequestProgramming();
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StartTimer(int intervalMs) {
+    m_timer.start(intervalMs);
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnUpdateButton() {
-    m_context.RequestUpdate();
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StopTimer() {
+    m_timer.stop();
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnExitCommand() {
-    if (PopupBox(m_context.MakePopupInfo(2, m_context.GetLangText("GUI", "tip_ConfirmExit"))) != 1)
-        return;
-    StopJob();
-    m_timer.stop();
-    done(2);
-}
-
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnTimer() {
-    int lower = 0;
-    int upper = 0;
-    m_progress->GetRange(lower, upper);
-    m_progress->SetPos(CJobProgress::BarPosition(m_context.m_nProgressCount.load(), lower, upper));
-    if (m_context.m_bJobRunning.load() == 0) {
-        EnableJobButtons(true);
-        m_progress->SetPos(0);
-        m_timer.stop();
-    }
-}
-
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnDeviceChange() {
-    m_context.FindOrInstall();
-}
-
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StopJob() {
-    // The worker may be waiting for this thread, which will not serve it any more: its calls are released
-    // first, so the wait for it needs no event loop.
-    m_ui.Close();
-    m_context.StopJob();
+    if (ConfirmExit())
+        done(2);
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::reject() {

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "app/system_context.h"
 #include "platform/device_monitor.h"
-#include "settings/tool_window.h"
-#include "ui/ui_call.h"
 #include "ui/window_drag.h"
+#include "ui/window_geometry.h"
+#include "window/main_window.h"
 
-#include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QIcon>
@@ -21,10 +19,9 @@ class QSocketNotifier;
 class CGdipButton;
 class StyleProgress;
 
-// The main window: the window front-end of the system context it owns. It shows what the context reports
-// (IToolWindow, carried over to its own thread) and turns buttons, keys and device changes into the context's
-// requests.
-class CTORVAN_FIRMWARE_UPDATE_TOOLDlg final : public QDialog, public IToolWindow {
+// The main window: the Qt front-end of the system context it owns (see window::CMainWindow). It draws what
+// the context reports and turns buttons, keys and device changes into the context's requests.
+class CTORVAN_FIRMWARE_UPDATE_TOOLDlg final : public QDialog, public window::CMainWindow {
 public:
     explicit CTORVAN_FIRMWARE_UPDATE_TOOLDlg(QWidget* parent = nullptr);
     ~CTORVAN_FIRMWARE_UPDATE_TOOLDlg() override;
@@ -32,25 +29,7 @@ public:
     // Start-up of the window, run once before it is shown.
     void OnInitDialog();
 
-    // IToolWindow, callable from any thread.
-    void ShowStatus(const std::string& text, bool popup) override;
-    void EnableJobButtons(bool enable) override;
-    int PopupBox(const PopupBoxInfo& info) override;
-    void SetProgressRange(int lower, int upper) override;
-    void SetProgressPos(int pos) override;
-    void StartProgressTimer(int intervalMs) override;
-
-    // Handlers.
-    void OnProgramButton();
-    void OnUpdateButton();
     void OnExitCommand();
-    void OnTimer();
-    void OnDeviceChange();
-
-    // Lets no later call of a running job reach the window, asks the job to stop and waits for it.
-    void StopJob();
-
-    CSystemContext m_context;
 
     CGdipButton* m_btnProgram;
     CGdipButton* m_btnUpdate;
@@ -61,13 +40,22 @@ public:
     QTimer m_timer;
 
     QIcon m_icon;
-    QColor m_crText{200, 200, 200};
+    QColor m_crText = ToQColor(window::colour::kText);
     QFont m_titleFont;
     QFont m_infoFont;
     QImage m_bmpBackground;
     CWindowDrag m_drag{this};
 
 protected:
+    void SetStatusText(const std::string& text) override;
+    void SetJobButton(int id, bool enable, int state, int altState) override;
+    int RunPopupBox(const PopupBoxInfo& info) override;
+    void SetBarRange(int lower, int upper) override;
+    void GetBarRange(int& lower, int& upper) const override;
+    void SetBarPos(int pos) override;
+    void StartTimer(int intervalMs) override;
+    void StopTimer() override;
+
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -81,7 +69,6 @@ private:
     // Device changes announced by the system; false when there is no such announcement.
     bool WatchDeviceChanges();
 
-    CUiCall m_ui{this};
     std::unique_ptr<platform::DeviceMonitor> m_pMonitor;
     QSocketNotifier* m_pMonitorNotifier = nullptr;
 };

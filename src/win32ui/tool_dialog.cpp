@@ -3,8 +3,6 @@
 #include "platform/wide_text_win32.h"
 #include "win32ui/paint_background.h"
 #include "win32ui/popup_box.h"
-#include "window/popup_text.h"
-#include "window/progress_tick.h"
 
 #include <dbt.h>
 
@@ -12,13 +10,14 @@ namespace {
 namespace layout = window::main_window;
 } // namespace
 
-CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CTORVAN_FIRMWARE_UPDATE_TOOLDlg() : CDialog(kTemplate, nullptr) {
-    m_context.AttachWindow(this);
-}
+CTORVAN_FIRMWARE_UPDATE_TOOLDlg::CTORVAN_FIRMWARE_UPDATE_TOOLDlg()
+    : CDialog(kTemplate, nullptr), window::CMainWindow([this] {
+          HWND target = m_hCallTarget.load();
+          return target != nullptr && PostMessageW(target, kCallMessage, 0, 0) != FALSE;
+      }) {}
 
 CTORVAN_FIRMWARE_UPDATE_TOOLDlg::~CTORVAN_FIRMWARE_UPDATE_TOOLDlg() {
     StopJob();
-    m_context.AttachWindow(nullptr);
     if (m_bmpBackground)
         DeleteObject(m_bmpBackground);
     if (m_hStatusBrush)
@@ -30,7 +29,7 @@ CTORVAN_FIRMWARE_UPDATE_TOOLDlg::~CTORVAN_FIRMWARE_UPDATE_TOOLDlg() {
 }
 
 BOOL CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
-    m_ui.SetWindow(m_hWnd);
+    m_hCallTarget.store(m_hWnd);
     m_scale = CDpiScale::ForWindow(m_hWnd);
     m_btnProgram.Attach(GetDlgItem(window::id::kProgram));
     m_btnUpdate.Attach(GetDlgItem(window::id::kUpdate));
@@ -118,92 +117,47 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::Layout() {
     SendMessageW(m_editStatus.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(m_pInfoFont.Get()), FALSE);
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::ShowStatus(const std::string& text, bool popup) {
-    if (!m_ui.Run([&] { m_editStatus.SetText(text); }))
-        return;
-    if (popup)
-        PopupBox(m_context.MakePopupInfo(1, text));
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetStatusText(const std::string& text) {
+    m_editStatus.SetText(text);
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::EnableJobButtons(bool enable) {
-    m_ui.Run([&] {
-        if (enable) {
-            EnableWindow(m_btnProgram.Handle(), TRUE);
-            EnableWindow(m_btnUpdate.Handle(), TRUE);
-            for (CGdipButton* b : {&m_btnProgram, &m_btnUpdate, &m_btnExit})
-                b->SetLookState(0, 0);
-        } else {
-            for (CGdipButton* b : {&m_btnProgram, &m_btnUpdate}) {
-                EnableWindow(b->Handle(), FALSE);
-                b->SetLookState(1, 2);
-            }
-        }
-    });
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetJobButton(int id, bool enable, int state, int altState) {
+    CGdipButton& button = id == window::id::kProgram  ? m_btnProgram
+                          : id == window::id::kUpdate ? m_btnUpdate
+                                                      : m_btnExit;
+    EnableWindow(button.Handle(), enable ? TRUE : FALSE);
+    button.SetLookState(state, altState);
 }
 
-int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::PopupBox(const PopupBoxInfo& info) {
-    // No caller has a use for any other kind of box; such a request is answered as cancelled.
-    if (!window::IsKnownPopupType(info.nType))
-        return 2;
-    int result = 2;
-    m_ui.Run([&] {
-        ::PopupBox box(m_hWnd);
-        box.SetPopupInfo(info);
-        result = box.DoModal();
-    });
-    return result;
+int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunPopupBox(const PopupBoxInfo& info) {
+    ::PopupBox box(m_hWnd);
+    box.SetPopupInfo(info);
+    return box.DoModal();
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetProgressRange(int lower, int upper) {
-    m_ui.Run([&] { m_progress.SetRange(lower, upper); });
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetBarRange(int lower, int upper) {
+    m_progress.SetRange(lower, upper);
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetProgressPos(int pos) {
-    m_ui.Run([&] { m_progress.SetPos(pos); });
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::GetBarRange(int& lower, int& upper) const {
+    m_progress.GetRange(lower, upper);
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StartProgressTimer(int intervalMs) {
-    m_ui.Run([&] { SetTimer(m_hWnd, kProgressTimer, static_cast<UINT>(intervalMs), nullptr); });
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetBarPos(int pos) {
+    m_progress.SetPos(pos);
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnProgramButton() {
-    m_context.RequestProgramming();
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StartTimer(int intervalMs) {
+    SetTimer(m_hWnd, kProgressTimer, static_cast<UINT>(intervalMs), nullptr);
 }
 
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnUpdateButton() {
-    m_context.RequestUpdate();
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StopTimer() {
+    KillTimer(m_hWnd, kProgressTimer);
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnExitCommand() {
-    if (PopupBox(window::ExitQuestion(m_context)) != 1)
-        return;
-    StopJob();
-    KillTimer(m_hWnd, kProgressTimer);
-    EndDialog(2);
-}
-
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnTimer() {
-    int lower = 0;
-    int upper = 0;
-    m_progress.GetRange(lower, upper);
-    const window::ProgressTick tick = window::OnProgressTick(m_context.m_nProgressCount.load(),
-                                                             m_context.m_bJobRunning.load(), lower, upper);
-    m_progress.SetPos(tick.position);
-    if (tick.jobOver) {
-        EnableJobButtons(true);
-        KillTimer(m_hWnd, kProgressTimer);
-    }
-}
-
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnDeviceChange() {
-    m_context.FindOrInstall();
-}
-
-void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StopJob() {
-    // The worker may be waiting for this thread, which will not serve it any more: its calls are released
-    // first, so the wait for it needs no message loop.
-    m_ui.Close();
-    m_context.StopJob();
+    if (ConfirmExit())
+        EndDialog(2);
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnCommand(int id, int notifyCode) {
@@ -248,8 +202,8 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnPaint() {
 
 bool CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
-    case CWinCall::kMessage:
-        m_ui.Serve();
+    case kCallMessage:
+        ServeCalls();
         return true;
     case WM_TIMER:
         OnTimer();

@@ -31,13 +31,14 @@ double Contrast(QRgb a, QRgb b) {
 
 TEST(Pictures, EveryPictureHasItsSize) {
     struct Case {
-        PictureId id;
+        window::PictureId id;
         int width, height;
     };
-    for (const Case& c : {Case{PictureId::ProgramButton, 338, 157}, Case{PictureId::JobButton, 338, 63},
-                          Case{PictureId::JobButtonAlt, 338, 63}, Case{PictureId::MainBackground, 800, 600},
-                          Case{PictureId::PopupBackground, 458, 334}, Case{PictureId::PopupButton, 258, 63},
-                          Case{PictureId::PopupButtonAlt, 258, 63}}) {
+    for (const Case& c :
+         {Case{window::PictureId::ProgramButton, 338, 157}, Case{window::PictureId::JobButton, 338, 63},
+          Case{window::PictureId::JobButtonAlt, 338, 63}, Case{window::PictureId::MainBackground, 800, 600},
+          Case{window::PictureId::PopupBackground, 458, 334}, Case{window::PictureId::PopupButton, 258, 63},
+          Case{window::PictureId::PopupButtonAlt, 258, 63}}) {
         SCOPED_TRACE(static_cast<int>(c.id));
         QImage image;
         ASSERT_EQ(LoadPngResource(c.id, image), 1);
@@ -45,7 +46,7 @@ TEST(Pictures, EveryPictureHasItsSize) {
         EXPECT_TRUE(image.hasAlphaChannel());
     }
     QImage none;
-    EXPECT_EQ(LoadPngResource(PictureId{999}, none), 0);
+    EXPECT_EQ(LoadPngResource(window::PictureId{999}, none), 0);
     EXPECT_TRUE(none.isNull());
     EXPECT_FALSE(LoadAppIcon().availableSizes().isEmpty());
 }
@@ -53,24 +54,25 @@ TEST(Pictures, EveryPictureHasItsSize) {
 TEST(Pictures, PreloadedPicturesAreTheDecodedOnes) {
     QImage fresh143;
     QImage fresh144;
-    ASSERT_EQ(LoadPngResource(PictureId::PopupButton, fresh143), 1);
-    ASSERT_EQ(LoadPngResource(PictureId::PopupButtonAlt, fresh144), 1);
+    ASSERT_EQ(LoadPngResource(window::PictureId::PopupButton, fresh143), 1);
+    ASSERT_EQ(LoadPngResource(window::PictureId::PopupButtonAlt, fresh144), 1);
     {
-        CPngPreload preload({PictureId::PopupButton, PictureId{998}, PictureId::PopupButtonAlt});
+        CPngPreload preload(
+            {window::PictureId::PopupButton, window::PictureId{998}, window::PictureId::PopupButtonAlt});
         // Asked for while the other thread may still be decoding: waits for its result.
         QImage early;
-        EXPECT_EQ(LoadPngResource(PictureId::PopupButtonAlt, early), 1);
+        EXPECT_EQ(LoadPngResource(window::PictureId::PopupButtonAlt, early), 1);
         EXPECT_EQ(early, fresh144);
         QImage missing;
-        EXPECT_EQ(LoadPngResource(PictureId{998}, missing), 0);
+        EXPECT_EQ(LoadPngResource(window::PictureId{998}, missing), 0);
         EXPECT_TRUE(missing.isNull());
     }
     QImage later;
-    EXPECT_EQ(LoadPngResource(PictureId::PopupButton, later), 1);
+    EXPECT_EQ(LoadPngResource(window::PictureId::PopupButton, later), 1);
     EXPECT_EQ(later, fresh143);
     later.setPixel(0, 0, qRgba(1, 2, 3, 255));
     QImage again;
-    LoadPngResource(PictureId::PopupButton, again);
+    LoadPngResource(window::PictureId::PopupButton, again);
     EXPECT_EQ(again, fresh143) << "a caller's change stays its own";
 }
 
@@ -78,7 +80,7 @@ TEST(Pictures, PreloadedPicturesAreTheDecodedOnes) {
 TEST(Pictures, TextsKeepTheirContrastOnThePictures) {
     struct Case {
         const char* what;
-        PictureId picture;
+        window::PictureId picture;
         QRect area; // in the picture's coordinates
         QRgb text;
         double needed;
@@ -86,14 +88,15 @@ TEST(Pictures, TextsKeepTheirContrastOnThePictures) {
     const QRgb grey = qRgb(200, 200, 200);
     const QRgb white = qRgb(255, 255, 255);
     const Case cases[] = {
-        {"main title", PictureId::MainBackground, QRect(35, 45, 730, 40), grey, 4.5},
-        {"programming caption", PictureId::ProgramButton, QRect(20, 40, 298, 77), grey, 4.5},
-        {"update caption", PictureId::JobButton, QRect(20, 10, 298, 43), grey, 4.5},
-        {"update caption, alternate", PictureId::JobButtonAlt, QRect(20, 10, 298, 43), grey, 4.5},
-        {"message box title", PictureId::PopupBackground, QRect(10, 3, 450 - 4, 41), grey, 4.5},
-        {"message box text", PictureId::PopupBackground, QRect(30, 80, 410, 100), grey, 4.5},
-        {"message box button", PictureId::PopupButton, QRect(20, 10, 218, 43), white, 4.5},
-        {"message box button, alternate", PictureId::PopupButtonAlt, QRect(20, 10, 218, 43), white, 4.5},
+        {"main title", window::PictureId::MainBackground, QRect(35, 45, 730, 40), grey, 4.5},
+        {"programming caption", window::PictureId::ProgramButton, QRect(20, 40, 298, 77), grey, 4.5},
+        {"update caption", window::PictureId::JobButton, QRect(20, 10, 298, 43), grey, 4.5},
+        {"update caption, alternate", window::PictureId::JobButtonAlt, QRect(20, 10, 298, 43), grey, 4.5},
+        {"message box title", window::PictureId::PopupBackground, QRect(10, 3, 450 - 4, 41), grey, 4.5},
+        {"message box text", window::PictureId::PopupBackground, QRect(30, 80, 410, 100), grey, 4.5},
+        {"message box button", window::PictureId::PopupButton, QRect(20, 10, 218, 43), white, 4.5},
+        {"message box button, alternate", window::PictureId::PopupButtonAlt, QRect(20, 10, 218, 43), white,
+         4.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,8 +175,8 @@ TEST(GdipButton, StatePicturesHoldForEveryChannelValue) {
 
 TEST(GdipButton, ShowsTheLookStateItIsGiven) {
     CGdipButton button;
-    ASSERT_TRUE(button.LoadStdImage(PictureId::JobButton));
-    ASSERT_TRUE(button.LoadAltImage(PictureId::JobButtonAlt));
+    ASSERT_TRUE(button.LoadStdImage(window::PictureId::JobButton));
+    ASSERT_TRUE(button.LoadAltImage(window::PictureId::JobButtonAlt));
     button.SetCaptionColor(QColor(200, 200, 200));
     button.resize(338, 63);
     EXPECT_EQ(button.CurrentPicture(), CGdipButton::Picture::Normal);

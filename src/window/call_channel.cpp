@@ -1,8 +1,10 @@
-#include "win32ui/win_call.h"
+#include "window/call_channel.h"
 
 #include <condition_variable>
 
-struct CWinCall::Pending {
+namespace window {
+
+struct CCallChannel::Pending {
     explicit Pending(const std::function<void()>& f) : fn(f) {}
     const std::function<void()>& fn;
     std::mutex mutex;
@@ -12,7 +14,7 @@ struct CWinCall::Pending {
     bool running = false; // begun on the owner's thread: only its end releases the caller
 
     bool Begin() {
-        // A call already under way is not begun again by a nested message loop (a message box it shows).
+        // A call already under way is not begun again by a nested event loop (a message box it shows).
         std::lock_guard lock(mutex);
         if (finished || running)
             return false;
@@ -29,15 +31,8 @@ struct CWinCall::Pending {
     }
 };
 
-CWinCall::CWinCall() : m_ownerThread(GetCurrentThreadId()) {}
-
-void CWinCall::SetWindow(HWND hWnd) {
-    std::lock_guard lock(m_mutex);
-    m_hWnd = hWnd;
-}
-
-bool CWinCall::Run(const std::function<void()>& fn) {
-    if (GetCurrentThreadId() == m_ownerThread) {
+bool CCallChannel::Run(const std::function<void()>& fn) {
+    if (std::this_thread::get_id() == m_owner) {
         if (m_bClosed.load())
             return false;
         fn();
@@ -48,12 +43,13 @@ bool CWinCall::Run(const std::function<void()>& fn) {
         // Closing takes the same lock: a call is either registered before the close (and released by it) or
         // refused here.
         std::lock_guard lock(m_mutex);
-        if (m_bClosed.load() || !m_hWnd)
+        if (m_bClosed.load())
+            return false;
+        // The wake-up carries nothing: the owner takes every waiting call, so a wake-up lost with the window
+        // leaves nothing behind.
+        if (!m_wake())
             return false;
         m_waiting.push_back(pending);
-        // The message carries nothing: the owner takes every waiting call, so a message lost with the window
-        // leaves nothing behind.
-        PostMessageW(m_hWnd, kMessage, 0, 0);
     }
     {
         std::unique_lock wait(pending->mutex);
@@ -64,7 +60,7 @@ bool CWinCall::Run(const std::function<void()>& fn) {
     return pending->ran;
 }
 
-void CWinCall::Serve() {
+void CCallChannel::Serve() {
     std::vector<std::shared_ptr<Pending>> calls;
     {
         std::lock_guard lock(m_mutex);
@@ -79,9 +75,11 @@ void CWinCall::Serve() {
     }
 }
 
-void CWinCall::Close() {
+void CCallChannel::Close() {
     std::lock_guard lock(m_mutex);
     m_bClosed.store(true);
     for (const std::shared_ptr<Pending>& pending : m_waiting)
         pending->Finish(false);
 }
+
+} // namespace window

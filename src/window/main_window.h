@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/system_context.h"
+#include "settings/tool_window.h"
+#include "window/call_channel.h"
+
+#include <string>
+
+namespace window {
+
+// The half of the main window that every front-end shares: what the system context reports, carried over to
+// the window's thread, and the rules of the buttons, the bar's timer and the exit. A front-end supplies the
+// drawing through the methods below, each called on the window's thread.
+class CMainWindow : public IToolWindow {
+public:
+    CMainWindow(const CMainWindow&) = delete;
+    CMainWindow& operator=(const CMainWindow&) = delete;
+
+    // IToolWindow, callable from any thread.
+    void ShowStatus(const std::string& text, bool popup) final;
+    void EnableJobButtons(bool enable) final;
+    int PopupBox(const PopupBoxInfo& info) final;
+    void SetProgressRange(int lower, int upper) final;
+    void SetProgressPos(int pos) final;
+    void StartProgressTimer(int intervalMs) final;
+
+    // Handlers, on the window's thread.
+    void OnProgramButton() { m_context.RequestProgramming(); }
+    void OnUpdateButton() { m_context.RequestUpdate(); }
+    void OnDeviceChange() { m_context.FindOrInstall(); }
+    void OnTimer();
+    // Lets no later call of a running job reach the window, asks the job to stop and waits for it.
+    void StopJob();
+
+    CSystemContext m_context;
+
+protected:
+    // `wake` has the window's thread call ServeCalls soon (see CCallChannel).
+    explicit CMainWindow(CCallChannel::Wake wake);
+    // A front-end calls StopJob in its own destructor, before its controls go.
+    ~CMainWindow() override;
+
+    // Asks the exit question; true when the window is to close, the job and the timer then stopped.
+    bool ConfirmExit();
+    void ServeCalls() { m_calls.Serve(); }
+
+    virtual void SetStatusText(const std::string& text) = 0;
+    // A job button (id::kProgram, kUpdate, kExit) enabled or not, and its look (CGdipButton::SetLookState).
+    virtual void SetJobButton(int id, bool enable, int state, int altState) = 0;
+    // Runs the message box modally; 1 for OK, 2 otherwise.
+    virtual int RunPopupBox(const PopupBoxInfo& info) = 0;
+    virtual void SetBarRange(int lower, int upper) = 0;
+    virtual void GetBarRange(int& lower, int& upper) const = 0;
+    virtual void SetBarPos(int pos) = 0;
+    virtual void StartTimer(int intervalMs) = 0;
+    virtual void StopTimer() = 0;
+
+private:
+    CCallChannel m_calls;
+};
+
+} // namespace window

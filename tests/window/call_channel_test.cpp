@@ -1,0 +1,149 @@
+#include "window/call_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The owner's side of a channel: wake-ups are counted, and the test's thread (the owner) serves them when
+// it chooses, as a window's event loop would.
+class OwnedChannel : public testing::Test {
+protected:
+    // Serves wake-ups until `done` holds or the time is up.
+    template <typename Pred> bool ServeUntil(Pred done, std::chrono::milliseconds limit = 5s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            std::unique_lock lock(m_mutex);
+            if (!m_woken.wait_until(lock, end, [&] { return m_pending > 0; }))
+                return done();
+            m_pending = 0;
+            lock.unlock();
+            m_channel.Serve();
+        }
+        return true;
+    }
+    bool WaitForWake(std::chrono::milliseconds limit = 5s) {
+        std::unique_lock lock(m_mutex);
+        return m_woken.wait_for(lock, limit, [&] { return m_pending > 0; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    int m_pending = 0; // under m_mutex
+    bool m_bWindow = true;
+    int m_wakes = 0;
+    window::CCallChannel m_channel{[this] {
+        if (!m_bWindow)
+            return false;
+        std::lock_guard lock(m_mutex);
+        ++m_pending;
+        ++m_wakes;
+        m_woken.notify_all();
+        return true;
+    }};
+};
+
+TEST_F(OwnedChannel, CallsFromWorkersRunOnTheOwnersThreadAndReturnWhenDone) {
+    const std::thread::id owner = std::this_thread::get_id();
+    std::thread::id ranOn[2];
+    std::future<bool> results[2];
+    for (int i = 0; i < 2; ++i)
+        results[i] = std::async(std::launch::async, [&, i] {
+            return m_channel.Run([&, i] { ranOn[i] = std::this_thread::get_id(); });
+        });
+    ASSERT_TRUE(ServeUntil([&] {
+        return results[0].wait_for(0s) == std::future_status::ready &&
+               results[1].wait_for(0s) == std::future_status::ready;
+    }));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(results[i].get());
+        EXPECT_EQ(ranOn[i], owner);
+    }
+
+    // On the owner's own thread a call runs at once, with no wake-up.
+    const int wakes = m_wakes;
+    bool ran = false;
+    EXPECT_TRUE(m_channel.Run([&] { ran = true; }));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(m_wakes, wakes);
+}
+
+TEST_F(OwnedChannel, CloseReleasesAWaitingWorkerWithoutRunningItsCall) {
+    bool ran = false;
+    auto result = std::async(std::launch::async, [&] { return m_channel.Run([&] { ran = true; }); });
+    ASSERT_TRUE(WaitForWake());
+    // The owner is about to wait for the worker and will serve nothing more.
+    m_channel.Close();
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready) << "the worker stayed blocked after the close";
+    EXPECT_FALSE(result.get());
+    // The wake-up arrives late, as a queued event would: the released call must not run.
+    m_channel.Serve();
+    EXPECT_FALSE(ran);
+
+    // After the close nothing runs, from any thread, and nobody is woken.
+    const int wakes = m_wakes;
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return m_channel.Run([&] { ran = true; }); }).get());
+    EXPECT_FALSE(m_channel.Run([&] { ran = true; }));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(m_wakes, wakes);
+}
+
+TEST_F(OwnedChannel, ACallServedAgainFromANestedLoopRunsOnce) {
+    int runs = 0;
+    auto result = std::async(std::launch::async, [&] {
+        return m_channel.Run([&] {
+            ++runs;
+            // A message box's own loop serves the channel while the call is still under way.
+            m_channel.Serve();
+        });
+    });
+    ASSERT_TRUE(ServeUntil([&] { return result.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_TRUE(result.get());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(OwnedChannel, ACloseDuringARunningCallWaitsForItsEnd) {
+    std::promise<void> entered;
+    std::promise<void> proceed;
+    std::atomic<bool> returned{false};
+    auto worker = std::async(std::launch::async, [&] {
+        const bool ran = m_channel.Run([&] {
+            entered.set_value();
+            proceed.get_future().wait();
+        });
+        returned = true;
+        return ran;
+    });
+    auto owner = std::async(std::launch::async, [&] {
+        // Served from a thread of its own here, so the test's thread can close meanwhile.
+        return ServeUntil([&] { return returned.load(); });
+    });
+    entered.get_future().wait();
+    m_channel.Close();
+    // The caller's call is running: releasing the caller now would let it free what the call still uses.
+    EXPECT_EQ(worker.wait_for(100ms), std::future_status::timeout);
+    proceed.set_value();
+    EXPECT_TRUE(worker.get()) << "a call that ran reports that it ran";
+    EXPECT_TRUE(owner.get());
+}
+
+TEST_F(OwnedChannel, ACallWithNoWindowToWakeIsRefused) {
+    m_bWindow = false;
+    bool ran = false;
+    auto result = std::async(std::launch::async, [&] { return m_channel.Run([&] { ran = true; }); });
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready)
+        << "the worker waits for a window that is not there";
+    EXPECT_FALSE(result.get());
+    m_channel.Serve();
+    EXPECT_FALSE(ran);
+}
+
+} // namespace

@@ -24,11 +24,12 @@ work=$(mktemp -d)
 xvfb_pid=
 service_pid=
 dpi_key='HKCU\Control Panel\Desktop'
+dpi_set=
 cleanup() {
     [ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true
     stop_devsim
     forget_devices
-    wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || true
+    [ -z "$dpi_set" ] || wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -109,13 +110,18 @@ else
 fi
 
 # The prefix's DPI, which Wine reads at a program's start.
+dpi_set=1
 wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
 FWTOOL_EXPECTED_DPI=192 phase "192 DPI" C.UTF-8 en "*StartsWith*"
 wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1
+dpi_set=
 
-# No display: the window cannot be made, and the tool says so by its exit code.
+# No display: the window cannot be made, and the tool says so by its exit code. A server of its own, started
+# without a display (one started with a display would give the tool its desktop).
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 status=0
-(cd "$work" && env -u DISPLAY timeout 60 wine "$work/program/$(basename "$tool")") >"$work/headless.out" 2>&1 ||
+(cd "$work" && env -u DISPLAY timeout 20 wine "$work/program/$(basename "$tool")") >"$work/headless.out" 2>&1 ||
     status=$?
 wineserver -k 2>/dev/null || true
 if [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then

@@ -46,7 +46,8 @@ BOOL CTORVAN_FIRMWARE_UPDATE_TOOLApp::InitInstance() {
     StyleProgress::Register();
     {
         CTORVAN_FIRMWARE_UPDATE_TOOLDlg dialog;
-        dialog.DoModal();
+        if (dialog.DoModal() == -1)
+            m_nExitCode = 1;
     }
     // GDI+ stays started until the process ends, as every picture is gone with the window.
     return FALSE;
@@ -54,5 +55,5 @@ BOOL CTORVAN_FIRMWARE_UPDATE_TOOLApp::InitInstance() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     theApp.InitInstance();
-    return 0;
+    return theApp.m_nExitCode;
 }

@@ -12,4 +12,7 @@ public:
     BOOL InitInstance();
 
     ULONG_PTR m_gdiplusToken = 0;
+    // The process's exit code: 1 when the main window could not be made (no desktop to show it on), so that
+    // whoever started the tool does not take that for a run that ended as asked.
+    int m_nExitCode = 0;
 };

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A stand-in firmware service and download site on 127.0.0.1 for the command line under Wine: answers the
+"""A stand-in firmware service and download site on 127.0.0.1 for the tool under Wine: answers the
 product-type query with the tool (465) and the firmware (385), the version query with one published version
 of each, and a download with its package: the tool's holds an unsigned Windows installer, the firmware's a new
 image. Writes its port to the file named by its argument, then serves until killed.

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -148,6 +149,20 @@ void Click(HWND control) {
     SendInput(2, inputs, sizeof inputs[0]);
 }
 
+void Drag(POINT from, const std::vector<POINT>& via) {
+    MovePointer(from);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    SendInput(1, &input, sizeof input);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (POINT p : via)
+        MovePointer(p);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof input);
+}
+
 void PressKey(WORD key) {
     INPUT inputs[2]{};
     inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
@@ -167,6 +182,39 @@ COLORREF PixelIn(HWND control, int x, int y) {
     POINT p{x, y};
     ClientToScreen(control, &p);
     return ScreenPixel(p);
+}
+
+std::vector<COLORREF> RowIn(HWND control, int y) {
+    RECT client;
+    GetClientRect(control, &client);
+    const int width = client.right;
+    POINT origin{0, y};
+    ClientToScreen(control, &origin);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = 1;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP row = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<COLORREF> pixels;
+    if (row && bits) {
+        HGDIOBJ old = SelectObject(memory, row);
+        BitBlt(memory, 0, 0, width, 1, screen, origin.x, origin.y, SRCCOPY);
+        GdiFlush();
+        const auto* bgrx = static_cast<const std::uint8_t*>(bits);
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(RGB(bgrx[4 * x + 2], bgrx[4 * x + 1], bgrx[4 * x]));
+        SelectObject(memory, old);
+        DeleteObject(row);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
 }
 
 } // namespace probe

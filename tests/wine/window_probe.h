@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Drives the tool's window from another process of the same Wine prefix: starts the tool, finds its windows,
 // reads their controls and clicks them with the real pointer.
@@ -44,11 +45,15 @@ int ProgressPos(HWND progress);
 void MovePointer(POINT screen);
 POINT CentreOf(HWND control);
 void Click(HWND control);
+// Presses the left button at `from`, moves the pointer through `via` with the button held and releases it.
+void Drag(POINT from, const std::vector<POINT>& via);
 void PressKey(WORD key);
 
 // A screen pixel; the window paints asynchronously, so callers poll.
 COLORREF ScreenPixel(POINT screen);
 // The screen pixel at (x, y) of `control`'s client area.
 COLORREF PixelIn(HWND control, int x, int y);
+// Row `y` of `control`'s client area as the screen shows it, in one read.
+std::vector<COLORREF> RowIn(HWND control, int y);
 
 } // namespace probe

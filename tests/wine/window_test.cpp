@@ -9,9 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace window {
 void PrintTo(const Rect& r, std::ostream* out) {
@@ -46,18 +52,28 @@ int Luminance(COLORREF c) {
 
 class ToolWindow : public testing::Test {
 protected:
-    void SetUp() override {
-        const std::string tool = Env("FWTOOL_TOOL");
-        ASSERT_FALSE(tool.empty()) << "FWTOOL_TOOL names the tool in its program folder (window_test.sh)";
+    void SetUp() override { StartTool(Env("FWTOOL_TOOL")); }
+
+    // Starts the tool from `tool`'s folder, ending a copy this test started before, and finds its window.
+    void StartTool(const std::string& tool) {
+        ASSERT_FALSE(tool.empty()) << "the environment names no tool in its program folder (window_test.sh)";
+        // The rectangles read are the window's own pixels, whatever DPI the prefix gives.
+        SetProcessDPIAware();
+        m_tool.reset();
         m_exe = platform::Widen(tool);
+        LoadTexts(tool);
+        m_tool = std::make_unique<probe::ToolProcess>(m_exe);
+        m_main = probe::FindMainWindow();
+        ASSERT_NE(m_main, nullptr) << "no window of class " << window::kWindowClassName;
+    }
+
+    // The language's texts and the version line, read from `tool`'s folder as the tool reads them.
+    void LoadTexts(const std::string& tool) {
         m_texts.m_strAppFolder = tool.substr(0, tool.find_last_of("\\/"));
         m_texts.m_strLanguage = Env("FWTOOL_LANGUAGE").empty() ? "en" : Env("FWTOOL_LANGUAGE");
         m_texts.AttachWindow(&m_status);
         m_texts.LoadVersionInfo();
         m_texts.AttachWindow(nullptr);
-        m_tool = std::make_unique<probe::ToolProcess>(m_exe);
-        m_main = probe::FindMainWindow();
-        ASSERT_NE(m_main, nullptr) << "no window of class " << window::kWindowClassName;
     }
 
     std::string Text(const char* section, const char* key) const { return m_texts.GetLangText(section, key); }
@@ -80,18 +96,25 @@ protected:
     HWND m_main = nullptr;
 };
 
+// At the DPI the prefix is set to (FWTOOL_EXPECTED_DPI, 96 when unset) every rectangle is the design's,
+// scaled.
 TEST_F(ToolWindow, StartsWithEveryControlAtItsRectangleAndTheLanguagesTexts) {
+    const int dpi = Env("FWTOOL_EXPECTED_DPI").empty() ? 96 : std::stoi(Env("FWTOOL_EXPECTED_DPI"));
+    const auto px = [dpi](int at96) { return MulDiv(at96, dpi, 96); };
+    const auto scaled = [&](window::Rect r) {
+        return window::Rect{px(r.x), px(r.y), px(r.width), px(r.height)};
+    };
     RECT client;
     GetClientRect(m_main, &client);
-    EXPECT_EQ(client.right, 800);
-    EXPECT_EQ(client.bottom, 600);
+    EXPECT_EQ(client.right, px(800));
+    EXPECT_EQ(client.bottom, px(600));
     const std::string title = Text("GUI", "app_FirmwareUpdateTool") + "(" + m_texts.m_strToolVersion + ")";
     struct Control {
         int id;
         window::Rect rect;
         std::string text;
     };
-    // The rectangles as the window's design gives them, at 96 DPI.
+    // The rectangles as the window's design gives them at 96 DPI.
     const Control controls[] = {
         {window::id::kTitle, {35, 45, 730, 40}, title},
         {window::id::kProgram, {32, 220, 338, 157}, Text("GUI", "button_ProgramFirmware")},
@@ -103,7 +126,7 @@ TEST_F(ToolWindow, StartsWithEveryControlAtItsRectangleAndTheLanguagesTexts) {
     for (const Control& c : controls) {
         SCOPED_TRACE("control " + std::to_string(c.id));
         ASSERT_NE(Item(c.id), nullptr);
-        EXPECT_EQ(probe::ClientRect(Item(c.id)), c.rect);
+        EXPECT_EQ(probe::ClientRect(Item(c.id)), scaled(c.rect));
         EXPECT_EQ(probe::ControlText(Item(c.id)), c.text);
         EXPECT_TRUE(IsWindowEnabled(Item(c.id)));
     }
@@ -156,6 +179,45 @@ TEST_F(ToolWindow, HoverBrightensAButtonAndLeavingRestoresIt) {
     EXPECT_TRUE(probe::WaitFor([&] { return (last = probe::PixelIn(exit, x, y)) == normal; }))
         << "leaving did not restore the button: " << std::hex << normal << " now " << last << " hot "
         << Luminance(last);
+}
+
+// The caption-less window moves with the pointer dragged on its background, in steps, by exactly the
+// pointer's travel; a drag that starts on a button moves nothing and, released off the button, presses
+// nothing.
+TEST_F(ToolWindow, DraggingTheBackgroundMovesTheWindowAndAButtonDoesNot) {
+    struct Case {
+        const char* what;
+        HWND on;
+        POINT at; // in `on`'s client area
+        SIZE travel;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"background", m_main, {60, 150}, {70, 45}, true},
+        {"Exit button", Item(window::id::kExit), {169, 31}, {-60, 90}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RECT before;
+        GetWindowRect(m_main, &before);
+        POINT from = c.at;
+        ClientToScreen(c.on, &from);
+        const POINT half{from.x + c.travel.cx / 2, from.y + c.travel.cy / 2};
+        const POINT end{from.x + c.travel.cx, from.y + c.travel.cy};
+        probe::Drag(from, {half, end});
+        const SIZE expected = c.moves ? c.travel : SIZE{0, 0};
+        RECT after{};
+        EXPECT_TRUE(probe::WaitFor(
+            [&] {
+                GetWindowRect(m_main, &after);
+                return after.left - before.left == expected.cx && after.top - before.top == expected.cy;
+            },
+            3s))
+            << "moved by " << after.left - before.left << ", " << after.top - before.top;
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+        EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+        EXPECT_EQ(probe::FindPopup(m_main, 500ms), nullptr) << "the drag pressed the button";
+    }
 }
 
 TEST_F(ToolWindow, SecondCopyBringsTheFirstForwardAndEnds) {
@@ -234,20 +296,172 @@ TEST_F(ToolWindow, ProgrammingWithoutADeviceTellsAndGivesTheButtonsBack) {
     EXPECT_TRUE(IsWindowEnabled(Item(window::id::kUpdate)));
 }
 
+bool Near(COLORREF c, window::Rgb expected) {
+    return std::abs(GetRValue(c) - expected.r) <= 6 && std::abs(GetGValue(c) - expected.g) <= 6 &&
+           std::abs(GetBValue(c) - expected.b) <= 6;
+}
+
+// The width the bar is painted in its colour, read on a row between the gloss's light upper half and its dark
+// lower edge: one unbroken run of the bar's colour from the left with the trough's colour after it (a blended
+// pixel allowed at each end of the run). -1 when the row is anything else, such as a bar in a wrong colour.
+int PaintedFill(HWND progress) {
+    RECT client;
+    GetClientRect(progress, &client);
+    const std::vector<COLORREF> row = probe::RowIn(progress, client.bottom * 5 / 8);
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+        if (Near(row[x], window::colour::kBar)) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    if (row.empty() || first > 2)
+        return -1;
+    for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+        const bool inBar = first >= 0 && x >= first && x <= last;
+        const bool edge = first >= 0 && (x == first - 1 || x == last + 1);
+        if (inBar ? !Near(row[x], window::colour::kBar)
+                  : !edge && x > 0 && !Near(row[x], window::colour::kTrough))
+            return -1;
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The width the position gives the bar inside its one-pixel frame.
+int ExpectedFill(HWND progress, int pos) {
+    RECT client;
+    GetClientRect(progress, &client);
+    const int upper = static_cast<int>(SendMessageW(progress, PBM_GETRANGE, FALSE, 0));
+    return upper > 0 ? static_cast<int>(static_cast<float>(static_cast<double>(pos) / upper) *
+                                        static_cast<float>(client.right - 2))
+                     : 0;
+}
+
 // With the simulated device on the COM port the prefix describes (window_test.sh checks the image it got).
+// The bar's pixels follow its position as it rises: repainted after each tick, so they are polled.
 TEST_F(ToolWindow, ProgramsTheDeviceWithTheButtonsDisabledAndTheBarRising) {
     HWND progress = Item(window::id::kProgress);
+    EXPECT_TRUE(probe::WaitFor([&] { return PaintedFill(progress) == 0; }, 3s))
+        << "the idle bar is not its trough";
     probe::Click(Item(window::id::kProgram));
-    EXPECT_TRUE(probe::WaitFor([&] { return probe::ProgressPos(progress) > 0; }, 60s))
-        << "the bar never moved";
+    // A position with the fill painted for it (read between two equal readings of the position).
+    const auto painted = [&](int& pos, int& fill) {
+        pos = probe::ProgressPos(progress);
+        fill = PaintedFill(progress);
+        return pos > 0 && probe::ProgressPos(progress) == pos &&
+               std::abs(fill - ExpectedFill(progress, pos)) <= 2;
+    };
+    int firstPos = 0;
+    int firstFill = -1;
+    EXPECT_TRUE(probe::WaitFor([&] { return painted(firstPos, firstFill); }, 60s))
+        << "the bar never showed a position: at " << probe::ProgressPos(progress) << " painted " << firstFill
+        << " pixels, not " << ExpectedFill(progress, probe::ProgressPos(progress));
+    int pos = 0;
+    int fill = -1;
+    EXPECT_TRUE(probe::WaitFor([&] { return painted(pos, fill) && pos > firstPos && fill > firstFill; }, 30s))
+        << "the painted bar did not rise from " << firstFill << " pixels at " << firstPos;
     EXPECT_FALSE(IsWindowEnabled(Item(window::id::kProgram)));
     EXPECT_FALSE(IsWindowEnabled(Item(window::id::kUpdate)));
     Answer(Text("ProgramInfo", "Info_FirmwareUpdateSuccess"), window::id::kPopupOK, 120s);
     EXPECT_TRUE(probe::WaitFor([&] { return IsWindowEnabled(Item(window::id::kProgram)); }, 3s))
         << "the buttons did not come back within the timer's tick";
     EXPECT_EQ(probe::ProgressPos(progress), 0);
+    EXPECT_TRUE(probe::WaitFor([&] { return PaintedFill(progress) == 0; }, 3s))
+        << "the emptied bar still shows";
     EXPECT_EQ(probe::ControlText(Item(window::id::kStatus)),
               Text("ProgramInfo", "Info_FirmwareUpdateSuccess"));
+}
+
+// The update button against the stand-in service (FWTOOL_SERVICE), in a program folder of its own
+// (FWTOOL_UPDATE_TOOL) whose recorded versions each case writes before the tool starts.
+class UpdateThroughTheWindow : public ToolWindow {
+protected:
+    void SetUp() override {
+        m_updateTool = Env("FWTOOL_UPDATE_TOOL");
+        ASSERT_FALSE(m_updateTool.empty()) << "FWTOOL_UPDATE_TOOL names the update's program folder";
+        m_folder = m_updateTool.substr(0, m_updateTool.find_last_of("\\/"));
+        LoadTexts(m_updateTool);
+    }
+
+    void Write(const std::string& file, const std::string& content) const {
+        std::ofstream out(m_folder + "\\" + file, std::ios::binary | std::ios::trunc);
+        out << content;
+        ASSERT_TRUE(out.good()) << "cannot write " << file;
+    }
+    std::string Read(const std::string& file) const {
+        std::ifstream in(m_folder + "\\" + file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::string m_updateTool;
+    std::string m_folder;
+};
+
+TEST_F(UpdateThroughTheWindow, UpToDateNewerFirmwareAndNoServiceEachEndInTheirMessage) {
+    const std::string service = Env("FWTOOL_SERVICE");
+    ASSERT_FALSE(service.empty()) << "FWTOOL_SERVICE names the stand-in service";
+    const char kOldImage[] = "image before the update";
+    struct Case {
+        const char* what;
+        std::string host;            // the service and its download site
+        const char* firmwareVersion; // the service publishes the tool V9.9.9 (installed) and firmware V2.1.0
+        std::string message;         // the message box's, with its line break
+        bool buttonsWhileShown;      // a failed query gives the buttons back before its message
+        const char* imageAfter;
+        const char* firmwareVersionAfter;
+    };
+    const std::string toolNewest = "1. " + Text("WebInfo", "Info_FirmwareToolIsNewest") + "\n2. ";
+    const Case cases[] = {
+        {"up to date", service, "V2.1.0", toolNewest + Text("WebInfo", "Info_FirmwareIsNewest"), false,
+         kOldImage, "V2.1.0"},
+        {"newer firmware", service, "V2.0.0",
+         toolNewest + Text("WebInfo", "Info_FirmwareUpdateComplete") + "(V2.1.0)", false,
+         "new image from the service", "V2.1.0"},
+        // Nothing listens on port 1: the connection is refused.
+        {"service unreachable", "http://127.0.0.1:1", "V2.0.0", Text("WebError", "Error_Unknow"), true,
+         kOldImage, "V2.0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Write("DodiriveDadiVer.ini", "[Info]\r\nVersion=V9.9.9\r\n"));
+        ASSERT_NO_FATAL_FAILURE(
+            Write("Download\\DOWNLOAD.ini", std::string("[Info]\r\nVersion=") + c.firmwareVersion + "\r\n"));
+        ASSERT_NO_FATAL_FAILURE(Write("Download\\DOWNLOAD.bin", kOldImage));
+        ASSERT_NO_FATAL_FAILURE(Write("configs\\DodiriveDadiSite.ini",
+                                      "[Environment]\r\naction=release\r\n[WebServiceHost_US]\r\nhost=" +
+                                          c.host + "\r\n[HttpDownload_US]\r\nsite=" + c.host + "\r\n"));
+        ASSERT_NO_FATAL_FAILURE(StartTool(m_updateTool));
+        probe::Click(Item(window::id::kUpdate));
+
+        HWND box = probe::FindPopup(m_main, 30s);
+        ASSERT_NE(box, nullptr) << "no message box";
+        const std::string shown = probe::ControlText(GetDlgItem(box, window::id::kPopupMessage));
+        if (c.buttonsWhileShown) {
+            // The transport's error number follows the text.
+            EXPECT_EQ(shown.substr(0, c.message.size()), c.message);
+            EXPECT_GT(shown.size(), c.message.size());
+            EXPECT_EQ(shown.find_first_not_of("-0123456789", c.message.size()), std::string::npos) << shown;
+        } else {
+            EXPECT_EQ(shown, c.message);
+        }
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(box, window::id::kPopupCancel)));
+        EXPECT_EQ(IsWindowEnabled(Item(window::id::kProgram)) != FALSE, c.buttonsWhileShown);
+        EXPECT_EQ(IsWindowEnabled(Item(window::id::kUpdate)) != FALSE, c.buttonsWhileShown);
+        probe::Click(GetDlgItem(box, window::id::kPopupOK));
+        EXPECT_TRUE(probe::WaitFor([&] { return !IsWindow(box); })) << "the message box stayed";
+        EXPECT_TRUE(probe::WaitFor([&] { return IsWindowEnabled(Item(window::id::kUpdate)); }, 3s));
+        EXPECT_TRUE(IsWindowEnabled(Item(window::id::kProgram)));
+        // The status box keeps the message on one line.
+        std::string line = shown;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        EXPECT_TRUE(probe::WaitFor([&] { return probe::ControlText(Item(window::id::kStatus)) == line; }, 3s))
+            << probe::ControlText(Item(window::id::kStatus));
+        EXPECT_EQ(Read("Download\\DOWNLOAD.bin"), c.imageAfter);
+        EXPECT_EQ(Read("Download\\DOWNLOAD.ini"),
+                  std::string("[Info]\r\nVersion=") + c.firmwareVersionAfter + "\r\n");
+        EXPECT_EQ(probe::FindPopup(m_main, 300ms), nullptr) << "a question followed";
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The window of the Windows build under Wine, on a virtual display of its own (the prefix's other tests run
 # headless): window_tests.exe starts the tool from a program folder and drives it. Run in phases, as each needs
-# the prefix set up differently: English without a device, Chinese (with the CJK font standing in for the face
-# Config.ini names), and the programming job with devsim on a COM port, whose image must arrive byte for byte.
+# the prefix set up differently: English without a device (and the update against a stand-in service, from a
+# second program folder), Chinese (with the CJK font standing in for the face Config.ini names), the
+# programming job with devsim on a COM port, whose image must arrive byte for byte, and the window at 192 DPI.
+# Last, the tool without any display must not end as if it had run.
 # Usage: window_test.sh WINDOW_TESTS_EXE TOOL_EXE HOST_DEVSIM
 set -euo pipefail
 tests=$1
@@ -20,17 +22,22 @@ use_wine_prefix "$(cd "$(dirname "$tool")/.." && pwd)"
 work=$(mktemp -d)
 . "$here/wine_devices.sh"
 xvfb_pid=
+service_pid=
+dpi_key='HKCU\Control Panel\Desktop'
+dpi_set=
 cleanup() {
+    [ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true
     stop_devsim
     forget_devices
+    [ -z "$dpi_set" ] || wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A display of its own, on the first free number.
+# A display of its own, on the first free number, big enough for the window at 192 DPI.
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 2048x1536x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 read -r -t 20 number <&"$displayfd" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY=":$number"
@@ -46,11 +53,22 @@ mkdir -p "$work/program"
 cp -r "$(dirname "$tool")/." "$work/program/"
 rm -rf "$work/program/Download" "$work/program/log"
 mkdir -p "$work/program/Download"
-head -c 20000 /dev/urandom >"$work/program/Download/DOWNLOAD.bin"
+head -c 40000 /dev/urandom >"$work/program/Download/DOWNLOAD.bin"
 image_md5=$(md5sum <"$work/program/Download/DOWNLOAD.bin" | cut -d' ' -f1)
 export FWTOOL_TOOL
 FWTOOL_TOOL=$(winepath -w "$work/program/$(basename "$tool")")
 failures=0
+
+# The update's program folder, with the signing key the stand-in service accepts; each case writes its
+# versions and the service's address.
+cp -r "$work/program" "$work/update"
+printf '[Service]\r\nsignKey=0123456789abcdef0123456789abcdef\r\n' >"$work/update/configs/UpdateService.ini"
+python3 "$here/service_stub.py" "$work/service.port" &
+service_pid=$!
+for _ in $(seq 50); do [ -s "$work/service.port" ] && break; sleep 0.1; done
+[ -s "$work/service.port" ] || { echo "the stand-in service did not start" >&2; exit 1; }
+export FWTOOL_UPDATE_TOOL FWTOOL_SERVICE="http://127.0.0.1:$(cat "$work/service.port")"
+FWTOOL_UPDATE_TOOL=$(winepath -w "$work/update/$(basename "$tool")")
 
 # phase NAME LOCALE LANGUAGE FILTER: runs the matching cases with Wine in LOCALE.
 phase() {
@@ -63,7 +81,7 @@ phase() {
     wineserver -w 2>/dev/null || true
 }
 
-no_device="*StartsWith*:*StatusBox*:*Hover*:*SecondCopy*:*ExitQuestion*:*Enter*:*WithoutADevice*"
+no_device="*StartsWith*:*StatusBox*:*Hover*:*Dragging*:*SecondCopy*:*ExitQuestion*:*Enter*:*WithoutADevice*:*Update*"
 phase "English, no device" C.UTF-8 en "$no_device"
 
 # Chinese: the locale made privately when the system lacks it.
@@ -78,15 +96,38 @@ unset LOCPATH
 printf 'Windows Registry Editor Version 5.00\n\n' >"$work/devices.reg"
 device 'USB\VID_0483&PID_6666&MI_00\7&2A1B&0&0000' Ports "$ports_class" "VELMOR Virtual COM Port (COM7)" COM7
 wine reg import "$(winepath -w "$work/devices.reg")" >/dev/null 2>&1
-start_devsim "$devsim" "$work/devsim.out"
+# At the wire's speed, so that the bar shows a few positions before the end.
+start_devsim "$devsim" "$work/devsim.out" --pace 115200
 link_port COM7
 phase "Programming devsim on COM7" C.UTF-8 en "*ProgramsTheDevice*"
 stop_devsim
-if grep -q "image: DOWNLOAD.BIN, 20000 bytes, md5 $image_md5, digest accepted" "$work/devsim.out"; then
+if grep -q "image: DOWNLOAD.BIN, 40000 bytes, md5 $image_md5, digest accepted" "$work/devsim.out"; then
     echo "ok: the device holds the image byte for byte"
 else
     echo "FAILED: the device does not hold the image"
     sed 's/^/  devsim: /' "$work/devsim.out"
+    failures=$((failures + 1))
+fi
+
+# The prefix's DPI, which Wine reads at a program's start.
+dpi_set=1
+wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+FWTOOL_EXPECTED_DPI=192 phase "192 DPI" C.UTF-8 en "*StartsWith*"
+wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1
+dpi_set=
+
+# No display: the window cannot be made, and the tool says so by its exit code. A server of its own, started
+# without a display (one started with a display would give the tool its desktop).
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+status=0
+(cd "$work" && env -u DISPLAY timeout 20 wine "$work/program/$(basename "$tool")") >"$work/headless.out" 2>&1 ||
+    status=$?
+wineserver -k 2>/dev/null || true
+if [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then
+    echo "ok: without a display the tool ends with $status"
+else
+    echo "FAILED: without a display the tool ended with $status"
     failures=$((failures + 1))
 fi
 

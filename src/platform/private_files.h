@@ -9,7 +9,8 @@ namespace platform {
 // process's effective user: root when the helper runs through pkexec.
 
 // True when the file and every folder above it belong to root or this user and no one else may write to
-// them: what it says cannot have been put there by another user.
+// them, a sticky folder (such as /tmp) above excepted: what it says cannot have been put there by another
+// user.
 bool OnlyOwnerMayChange(const std::string& path);
 
 // A new folder below `parent`, named `prefix` and a unique ending, that only this user may enter. `parent` is

@@ -12,8 +12,19 @@
 namespace platform {
 namespace {
 
+bool OwnedByUs(const struct stat& st) {
+    return st.st_uid == 0 || st.st_uid == geteuid();
+}
+
 bool BelongsToUs(const struct stat& st) {
-    return (st.st_uid == 0 || st.st_uid == geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return OwnedByUs(st) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A folder that others may write to but that is sticky and ours (such as /tmp): only an entry's owner, the
+// folder's owner or root may rename or remove what is in it, so the entry below it, already found ours,
+// stays ours.
+bool KeepsOurEntries(const struct stat& st) {
+    return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0 && OwnedByUs(st);
 }
 
 class Fd {
@@ -86,9 +97,9 @@ bool OnlyOwnerMayChange(const std::string& path) {
     if (path.empty() || realpath(path.c_str(), resolved) == nullptr)
         return false;
     std::string at = resolved;
-    for (;;) {
+    for (bool leaf = true;; leaf = false) {
         struct stat st {};
-        if (lstat(at.c_str(), &st) != 0 || !BelongsToUs(st))
+        if (lstat(at.c_str(), &st) != 0 || !(BelongsToUs(st) || (!leaf && KeepsOurEntries(st))))
             return false;
         if (at == "/")
             return true;

@@ -46,6 +46,7 @@ TEST(RunProgram, OutputBeyondTheLimitIsDropped) {
     EXPECT_EQ(run.output, std::string(10, 'x'));
 }
 
+// The programs outlive the test by design, and CTest waits for the output they inherited: they sleep briefly.
 TEST(RunProgram, AStopOrTheTimeEndsTheWaitAndLeavesTheProgramRunning) {
     platform::StopSignal stop;
     std::thread stopper([&] {
@@ -55,7 +56,7 @@ TEST(RunProgram, AStopOrTheTimeEndsTheWaitAndLeavesTheProgramRunning) {
     platform::RunOptions options;
     options.stop = &stop;
     auto start = Clock::now();
-    const platform::RunResult stopped = platform::RunProgram("sleep", {"20"}, options);
+    const platform::RunResult stopped = platform::RunProgram("sleep", {"5"}, options);
     stopper.join();
     EXPECT_EQ(stopped.end, platform::RunEnd::Stopped);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
@@ -64,7 +65,7 @@ TEST(RunProgram, AStopOrTheTimeEndsTheWaitAndLeavesTheProgramRunning) {
     timed.timeoutMs = 200;
     timed.captureOutput = true;
     start = Clock::now();
-    EXPECT_EQ(platform::RunProgram("sleep", {"20"}, timed).end, platform::RunEnd::TimedOut);
+    EXPECT_EQ(platform::RunProgram("sleep", {"5"}, timed).end, platform::RunEnd::TimedOut);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
 }
 

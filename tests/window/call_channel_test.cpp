@@ -21,9 +21,12 @@ protected:
     template <typename Pred> bool ServeUntil(Pred done, std::chrono::milliseconds limit = 5s) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            // In short slices: what `done` waits for wakes nobody.
             std::unique_lock lock(m_mutex);
-            if (!m_woken.wait_until(lock, end, [&] { return m_pending > 0; }))
-                return done();
+            if (!m_woken.wait_for(lock, 5ms, [&] { return m_pending > 0; }))
+                continue;
             m_pending = 0;
             lock.unlock();
             m_channel.Serve();

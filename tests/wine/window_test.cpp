@@ -428,9 +428,12 @@ TEST_F(UpdateThroughTheWindow, UpToDateNewerFirmwareAndNoServiceEachEndInTheirMe
         ASSERT_NO_FATAL_FAILURE(
             Write("Download\\DOWNLOAD.ini", std::string("[Info]\r\nVersion=") + c.firmwareVersion + "\r\n"));
         ASSERT_NO_FATAL_FAILURE(Write("Download\\DOWNLOAD.bin", kOldImage));
-        ASSERT_NO_FATAL_FAILURE(Write("configs\\DodiriveDadiSite.ini",
-                                      "[Environment]\r\naction=release\r\n[WebServiceHost_US]\r\nhost=" +
-                                          c.host + "\r\n[HttpDownload_US]\r\nsite=" + c.host + "\r\n"));
+        // The language picks the site: both point at the service.
+        std::string site = "[Environment]\r\naction=release\r\n";
+        for (const char* region : {"CN", "US"})
+            site += std::string("[WebServiceHost_") + region + "]\r\nhost=" + c.host + "\r\n[HttpDownload_" +
+                    region + "]\r\nsite=" + c.host + "\r\n";
+        ASSERT_NO_FATAL_FAILURE(Write("configs\\DodiriveDadiSite.ini", site));
         ASSERT_NO_FATAL_FAILURE(StartTool(m_updateTool));
         probe::Click(Item(window::id::kUpdate));
 

@@ -49,6 +49,9 @@ for face in "$faces" "Microsoft YaHei"; do
         >/dev/null 2>&1
 done
 
+# No window manager runs on the display: Wine would wait two seconds for one at every window that closes.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+
 mkdir -p "$work/program"
 cp -r "$(dirname "$tool")/." "$work/program/"
 rm -rf "$work/program/Download" "$work/program/log"
@@ -90,7 +93,7 @@ if ! locale -a 2>/dev/null | grep -qiE '^zh_CN\.utf-?8$'; then
     localedef -i zh_CN -f UTF-8 "$work/locale/zh_CN.UTF-8" 2>/dev/null || true
     export LOCPATH=$work/locale
 fi
-phase "Chinese" zh_CN.UTF-8 cn "*StartsWith*:*ExitQuestion*"
+phase "Chinese" zh_CN.UTF-8 cn "*StartsWith*:*ExitQuestion*:*Update*"
 unset LOCPATH
 
 printf 'Windows Registry Editor Version 5.00\n\n' >"$work/devices.reg"

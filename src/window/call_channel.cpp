@@ -70,7 +70,9 @@ void CCallChannel::Serve() {
         // A call released by the close is never run: its caller may have gone.
         if (m_bClosed.load() || !pending->Begin())
             continue;
+        ++m_serving;
         pending->fn();
+        --m_serving;
         pending->Finish(true);
     }
 }

@@ -28,6 +28,8 @@ public:
     // owner's thread can wait for their callers without serving its events.
     void Close();
     bool IsClosed() const { return m_bClosed.load(); }
+    // A worker's call is under way on the owner's thread (the owner is inside it, in a message box's loop).
+    bool Serving() const { return m_serving.load() > 0; }
 
 private:
     struct Pending;
@@ -37,6 +39,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::shared_ptr<Pending>> m_waiting; // under m_mutex
     std::atomic<bool> m_bClosed{false};
+    std::atomic<int> m_serving{0};
 };
 
 } // namespace window

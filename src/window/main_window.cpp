@@ -57,6 +57,10 @@ void CMainWindow::StartProgressTimer(int intervalMs) {
 }
 
 bool CMainWindow::ConfirmExit() {
+    // A close request that reaches the window while a worker's message box is up waits for that box: stopping
+    // the job now would wait for a worker that waits for the box below us.
+    if (m_calls.Serving())
+        return false;
     if (PopupBox(ExitQuestion(m_context)) != 1)
         return false;
     StopJob();

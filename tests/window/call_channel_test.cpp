@@ -1,57 +1,28 @@
 #include "window/call_channel.h"
 
+#include "owner_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The owner's side of a channel: wake-ups are counted, and the test's thread (the owner) serves them when
-// it chooses, as a window's event loop would.
+// A channel whose owner is the test's thread, serving it when it chooses.
 class OwnedChannel : public testing::Test {
 protected:
-    // Serves wake-ups until `done` holds or the time is up.
-    template <typename Pred> bool ServeUntil(Pred done, std::chrono::milliseconds limit = 5s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            // In short slices: what `done` waits for wakes nobody.
-            std::unique_lock lock(m_mutex);
-            if (!m_woken.wait_for(lock, 5ms, [&] { return m_pending > 0; }))
-                continue;
-            m_pending = 0;
-            lock.unlock();
-            m_channel.Serve();
-        }
-        return true;
-    }
-    bool WaitForWake(std::chrono::milliseconds limit = 5s) {
-        std::unique_lock lock(m_mutex);
-        return m_woken.wait_for(lock, limit, [&] { return m_pending > 0; });
+    template <typename Pred> bool ServeUntil(Pred done) {
+        return m_loop.ServeUntil([this] { m_channel.Serve(); }, done);
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_woken;
-    int m_pending = 0; // under m_mutex
-    bool m_bWindow = true;
-    int m_wakes = 0;
-    window::CCallChannel m_channel{[this] {
-        if (!m_bWindow)
-            return false;
-        std::lock_guard lock(m_mutex);
-        ++m_pending;
-        ++m_wakes;
-        m_woken.notify_all();
-        return true;
-    }};
+    COwnerLoop m_loop;
+    std::atomic<bool> m_bWindow{true};
+    window::CCallChannel m_channel{[this] { return m_bWindow.load() && m_loop.Wake(); }};
 };
 
 TEST_F(OwnedChannel, CallsFromWorkersRunOnTheOwnersThreadAndReturnWhenDone) {
@@ -72,17 +43,17 @@ TEST_F(OwnedChannel, CallsFromWorkersRunOnTheOwnersThreadAndReturnWhenDone) {
     }
 
     // On the owner's own thread a call runs at once, with no wake-up.
-    const int wakes = m_wakes;
+    const int wakes = m_loop.Wakes();
     bool ran = false;
     EXPECT_TRUE(m_channel.Run([&] { ran = true; }));
     EXPECT_TRUE(ran);
-    EXPECT_EQ(m_wakes, wakes);
+    EXPECT_EQ(m_loop.Wakes(), wakes);
 }
 
 TEST_F(OwnedChannel, CloseReleasesAWaitingWorkerWithoutRunningItsCall) {
     bool ran = false;
     auto result = std::async(std::launch::async, [&] { return m_channel.Run([&] { ran = true; }); });
-    ASSERT_TRUE(WaitForWake());
+    ASSERT_TRUE(m_loop.WaitForWake());
     // The owner is about to wait for the worker and will serve nothing more.
     m_channel.Close();
     ASSERT_EQ(result.wait_for(5s), std::future_status::ready) << "the worker stayed blocked after the close";
@@ -92,11 +63,11 @@ TEST_F(OwnedChannel, CloseReleasesAWaitingWorkerWithoutRunningItsCall) {
     EXPECT_FALSE(ran);
 
     // After the close nothing runs, from any thread, and nobody is woken.
-    const int wakes = m_wakes;
+    const int wakes = m_loop.Wakes();
     EXPECT_FALSE(std::async(std::launch::async, [&] { return m_channel.Run([&] { ran = true; }); }).get());
     EXPECT_FALSE(m_channel.Run([&] { ran = true; }));
     EXPECT_FALSE(ran);
-    EXPECT_EQ(m_wakes, wakes);
+    EXPECT_EQ(m_loop.Wakes(), wakes);
 }
 
 TEST_F(OwnedChannel, ACallServedAgainFromANestedLoopRunsOnce) {

@@ -2,45 +2,24 @@
 
 #include "window/popup_text.h"
 
+#include "owner_loop.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // The shared half of the main window with nothing drawn: its message boxes are recorded and answered by
 // `onBox`, on the test's thread, which serves the calls of the workers as a window's event loop would.
 class BareMainWindow final : public window::CMainWindow {
 public:
-    BareMainWindow()
-        : CMainWindow([this] {
-              std::lock_guard lock(m_mutex);
-              ++m_wakes;
-              m_woken.notify_all();
-              return true;
-          }) {}
+    BareMainWindow() : CMainWindow([this] { return m_loop.Wake(); }) {}
     ~BareMainWindow() override { StopJob(); }
 
-    // Serves the workers' calls until `done` holds or the time is up.
-    template <typename Pred> bool ServeUntil(Pred done, std::chrono::milliseconds limit = 5s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::unique_lock lock(m_mutex);
-            if (!m_woken.wait_for(lock, 5ms, [&] { return m_wakes > 0; }))
-                continue;
-            m_wakes = 0;
-            lock.unlock();
-            ServeCalls();
-        }
-        return true;
+    template <typename Pred> bool ServeUntil(Pred done) {
+        return m_loop.ServeUntil([this] { ServeCalls(); }, done);
     }
 
     using CMainWindow::ConfirmExit;
@@ -65,9 +44,7 @@ protected:
     void StopTimer() override {}
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_woken;
-    int m_wakes = 0; // under m_mutex
+    COwnerLoop m_loop;
 };
 
 // A close request can reach the window inside a worker's message box (the window's loop runs there). Stopping

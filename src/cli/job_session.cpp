@@ -22,6 +22,11 @@ CJobSession::CJobSession(CConsole& console, platform::InterruptWatch& interrupts
     : m_console(console), m_interrupts(interrupts), m_timeLeftWord(std::move(timeLeftWord)) {}
 
 std::string CJobSession::LineOf(JobSlot& slot, int columns) const {
+    // A finished device says how it ended at once, not a full bar that seems to wait for it.
+    if (slot.ended && m_endedLine) {
+        const std::string& label = slot.window->Label();
+        return FitColumns((label.empty() ? std::string() : label + ": ") + m_endedLine(slot), columns);
+    }
     const CSystemContext& c = *slot.context;
     ProgressState state;
     state.done = static_cast<std::uint32_t>(c.m_nProgressCount.load());

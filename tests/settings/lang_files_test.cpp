@@ -47,6 +47,10 @@ constexpr LangKey kLangKeys[] = {
     {"ProgramInfo", "Info_FirmwareUpdating"},
     {"ProgramInfo", "Info_FirmwareUpdateSuccess"},
     {"ProgramInfo", "Info_FirmwareUpdateFailed"},
+    {"ProgramInfo", "Info_DeviceSilent"},
+    {"ProgramInfo", "Info_KeyRefused"},
+    {"ProgramInfo", "Info_DigestRefused"},
+    {"ProgramInfo", "Info_DeviceDisconnected"},
     {"WebInfo", "Info_QueryInternetConnectStatus"},
     {"WebInfo", "Info_NetworkNotConnected"},
     {"WebInfo", "Info_UpdateRunningElsewhere"},
@@ -169,6 +173,15 @@ constexpr LangKey kLangKeys[] = {
     {"Cli", "err_ImageUnreadable"},
     {"Cli", "err_KnownLanguages"},
     {"Cli", "version_Package"},
+    {"Cli", "err_ImageEmpty"},
+    {"Cli", "warn_PortNotInterface"},
+    {"Cli", "next_Reconnect"},
+    {"Cli", "next_ProgramAgain"},
+    {"Cli", "log_Where"},
+    {"Cli", "prog_Image"},
+    {"Cli", "prog_ImageVersion"},
+    {"Cli", "prog_DryRun"},
+    {"Cli", "help_OptDryRun"},
 };
 
 // Codes of the shipped files, taken from the exact file names.

@@ -115,7 +115,7 @@ bool SetTransferOptions(CurlSetopt setopt, CURL* h, const HttpGetRequest& reques
     }
     // The proxy the service query takes too, decided by our reading of the environment rather than libcurl's.
     const std::optional<ProxyServer> proxy = ProxyFor(request.url, ReadProxyEnvironment());
-    ok = ok && setopt(h, CURLOPT_PROXY, proxy ? proxy->Url().c_str() : "") == CURLE_OK;
+    ok = ok && setopt(h, CURLOPT_PROXY, proxy ? proxy->setting.c_str() : "") == CURLE_OK;
     ok = ok && setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && setopt(h, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
     ok = ok && setopt(h, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK;

@@ -93,6 +93,7 @@ std::optional<ProxyServer> ProxyFor(const std::string& url, const ProxyEnvironme
     server.scheme = proxy.scheme;
     server.host = proxy.host;
     server.port = 1080;
+    server.setting = setting;
     if (!proxy.portText.empty()) {
         int port = 0;
         for (const char c : proxy.portText) {

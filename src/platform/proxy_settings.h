@@ -24,6 +24,8 @@ struct ProxyServer {
     std::string scheme; // lower case; "http" when the setting names none
     std::string host;   // without the brackets of an IPv6 literal
     int port = 0;       // 1080 when the setting names none, as curl takes it
+    // The setting as written, credentials included, for libcurl, which reads it the same way.
+    std::string setting;
     // The setting as curl takes it ("scheme://host:port").
     std::string Url() const;
     // "host:port", as messages name it.

@@ -21,8 +21,6 @@ namespace {
 
 using namespace cli;
 
-constexpr const char* kProgram = "firmware-update-tool";
-
 // A run refused before any command began, as one document when a script asked for one.
 int RefuseUsage(CConsole& console, bool json, const std::vector<std::string>& lines) {
     for (const std::string& line : lines)

@@ -23,9 +23,12 @@ class SoakContext : public CProgrammingContext {};
 
 // Every text the job may show in the message box.
 const char* const kFinalKeys[] = {
-    "Info_FirmwareUpdateSuccess", "Info_OpenDownloadFileFailed", "Info_DownloadFileError",
-    "Info_OpenPortFailed",        "Info_FirmwareUpdateFailed",   "Info_CommunicationError",
+    "Info_FirmwareUpdateSuccess", "Info_OpenDownloadFileFailed",
+    "Info_DownloadFileError",     "Info_OpenPortFailed",
+    "Info_FirmwareUpdateFailed",  "Info_CommunicationError",
     "Info_CheckDataError",        "Info_SendFileNameError",
+    "Info_DeviceSilent",          "Info_KeyRefused",
+    "Info_DigestRefused",         "Info_DeviceDisconnected",
 };
 
 // A job's real time is seconds at most; one that has not ended after this is stuck.

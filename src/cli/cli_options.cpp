@@ -32,7 +32,7 @@ bool Applies(const std::string& option, Command command) {
     if (option == "--quiet")
         return command == Command::List || command == Command::Program;
     if (option == "--port" || option == "--image" || option == "--all" || option == "--serial" ||
-        option == "--no-progress")
+        option == "--no-progress" || option == "--dry-run")
         return command == Command::Program;
     if (option == "--yes" || option == "--firmware-only")
         return command == Command::Update;
@@ -44,9 +44,9 @@ bool TakesValue(const std::string& option) {
 }
 
 bool Known(const std::string& option) {
-    static const std::array kOptions = {"--help",  "--version",       "--json",       "--verbose", "--all",
-                                        "--yes",   "--lang",          "--port",       "--image",   "--serial",
-                                        "--quiet", "--firmware-only", "--no-progress"};
+    static const std::array kOptions = {
+        "--help", "--version", "--json",   "--verbose", "--all",           "--yes",         "--lang",
+        "--port", "--image",   "--serial", "--quiet",   "--firmware-only", "--no-progress", "--dry-run"};
     return std::ranges::find(kOptions, option) != kOptions.end();
 }
 
@@ -154,6 +154,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
             options.quiet = true;
         else if (arg == "--no-progress")
             options.noProgress = true;
+        else if (arg == "--dry-run")
+            options.dryRun = true;
     }
     // An option of another subcommand says the user meant something else than will be done.
     if (options.command != Command::None) {
@@ -168,6 +170,9 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         Fail(options, Options::Problem::Conflict, "--serial", "--port");
     if (!options.serial.empty() && options.all)
         Fail(options, Options::Problem::Conflict, "--serial", "--all");
+    // A check of one chosen interface; a bench checks each with its --serial.
+    if (options.dryRun && options.all)
+        Fail(options, Options::Problem::Conflict, "--dry-run", "--all");
     return options;
 }
 

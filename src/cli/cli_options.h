@@ -20,6 +20,7 @@ struct Options {
     bool firmwareOnly = false;
     bool quiet = false;      // no progress and no informational messages; errors and the result stay
     bool noProgress = false; // no progress lines
+    bool dryRun = false;     // program: resolve and check the image and the interface, send nothing
     std::string lang;
     std::string port;
     std::string image;

@@ -10,6 +10,9 @@
 
 namespace cli {
 
+// The installed command's name, as messages tell the user to run it.
+inline constexpr const char* kProgram = "firmware-update-tool";
+
 // What every subcommand starts from.
 struct RunContext {
     const Options& options;

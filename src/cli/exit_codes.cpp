@@ -11,22 +11,30 @@ ProgramResult ProgramResultOf(programming::ProgramFailure failure) {
         return {kExitImage, "image-unreadable"};
     case ProgramFailure::ImageTooLarge:
         return {kExitImage, "image-too-large"};
+    case ProgramFailure::ImageEmpty:
+        return {kExitImage, "image-empty"};
     case ProgramFailure::PortNotOpened:
         return {kExitPort, "port-not-opened"};
     case ProgramFailure::DeviceNotUnique:
         return {kExitPort, "device-not-unique"};
     case ProgramFailure::ModeRefused:
         return {kExitRefused, "mode-refused"};
+    case ProgramFailure::DeviceSilent:
+        return {kExitFailed, "device-silent"};
     case ProgramFailure::UnlockNoAnswer:
         return {kExitFailed, "unlock-no-answer"};
     case ProgramFailure::UnlockRefused:
         return {kExitRefused, "unlock-refused"};
+    case ProgramFailure::KeyRefused:
+        return {kExitRefused, "key-refused"};
     case ProgramFailure::HeaderRefused:
         return {kExitRefused, "header-refused"};
     case ProgramFailure::BlockNotAcknowledged:
         return {kExitFailed, "block-not-acknowledged"};
     case ProgramFailure::DigestRefused:
         return {kExitRefused, "digest-refused"};
+    case ProgramFailure::DeviceDisconnected:
+        return {kExitFailed, "device-disconnected"};
     case ProgramFailure::Stopped:
         return {kExitStopped, "stopped"};
     }

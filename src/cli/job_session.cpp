@@ -22,10 +22,22 @@ CJobSession::CJobSession(CConsole& console, platform::InterruptWatch& interrupts
     : m_console(console), m_interrupts(interrupts), m_timeLeftWord(std::move(timeLeftWord)) {}
 
 std::string CJobSession::LineOf(JobSlot& slot, int columns) const {
+    // A finished device says how it ended at once, not a full bar that seems to wait for it.
+    if (slot.ended && m_endedLine) {
+        const std::string& label = slot.window->Label();
+        return FitColumns((label.empty() ? std::string() : label + ": ") + m_endedLine(slot), columns);
+    }
     const CSystemContext& c = *slot.context;
     ProgressState state;
-    state.done = static_cast<std::uint32_t>(c.m_nProgressCount.load());
-    state.total = c.m_nImageSize.load();
+    if (slot.progress) {
+        slot.progress(state.done, state.total);
+        // A count that went back is the next transfer (the update's second download): its rate starts anew.
+        if (state.done < slot.lastCount)
+            slot.firstProgress = {};
+    } else {
+        state.done = static_cast<std::uint32_t>(c.m_nProgressCount.load());
+        state.total = c.m_nImageSize.load();
+    }
     if (state.done > 0 && slot.firstProgress == Clock::time_point{})
         slot.firstProgress = Clock::now();
     if (slot.firstProgress != Clock::time_point{})
@@ -46,13 +58,19 @@ void CJobSession::DrawProgress(std::vector<JobSlot*>& slots) {
     if (m_console.Live()) {
         std::vector<std::string> lines;
         const int columns = m_console.Columns();
-        for (JobSlot* slot : slots)
-            lines.push_back(LineOf(*slot, columns));
+        for (JobSlot* slot : slots) {
+            std::uint64_t done = 0;
+            std::uint64_t total = 0;
+            if (!slot->progress || slot->progress(done, total))
+                lines.push_back(LineOf(*slot, columns));
+        }
         m_console.SetLive(std::move(lines));
         return;
     }
     // Plain lines: one per tenth of an image, so that a log of the run shows the job moving.
     for (JobSlot* slot : slots) {
+        if (slot->progress)
+            continue; // live lines only
         const CSystemContext& c = *slot->context;
         const std::uint32_t total = c.m_nImageSize.load();
         if (total == 0)

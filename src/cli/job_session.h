@@ -5,6 +5,8 @@
 #include "platform/interrupt_watch.h"
 #include "platform/stop_signal.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace cli {
@@ -18,6 +20,8 @@ public:
 
     // Shown on a live line in place of the rate while a job has counted nothing for a few seconds.
     void SetWaitingWord(std::string word) { m_waitingWord = std::move(word); }
+    // What a live line says once its job has ended (the job's outcome), while others still run.
+    void SetEndedLine(std::function<std::string(const JobSlot&)> line) { m_endedLine = std::move(line); }
     // Raised by each job's end; given to every slot's window before its job starts.
     platform::StopSignal& EndSignal() { return m_ended; }
     // Until every started job has ended. False when an interrupt stopped them.
@@ -31,6 +35,7 @@ private:
     platform::InterruptWatch& m_interrupts;
     std::string m_timeLeftWord;
     std::string m_waitingWord;
+    std::function<std::string(const JobSlot&)> m_endedLine;
     platform::StopSignal m_ended;
 };
 

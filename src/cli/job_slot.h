@@ -4,6 +4,8 @@
 #include "cli/terminal_window.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +29,9 @@ struct JobSlot {
     // When the count last moved, for telling a silence apart from a slow transfer.
     std::uint64_t lastCount = 0;
     std::chrono::steady_clock::time_point lastMove{};
+    // What the live line counts, in bytes; false while nothing is under way (no line then). Empty: the
+    // programming job's bytes of its image.
+    std::function<bool(std::uint64_t& done, std::uint64_t& total)> progress;
 
     double Seconds() const { return std::chrono::duration<double>(endTime - startTime).count(); }
     // Detaches the front-end, after the worker has ended.

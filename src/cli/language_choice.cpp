@@ -35,13 +35,21 @@ std::string ShippedLanguage(const std::vector<std::string>& shipped, const std::
         if (!wanted.empty() && platform::EqualNoCase(candidate, wanted))
             return candidate;
     }
+    // Chinese is filed by script, not by language: cn holds the simplified characters, TW the traditional.
+    if (platform::EqualNoCase(wanted, "zh")) {
+        const std::string rest = platform::AsciiLower(typed.substr(std::min<std::size_t>(typed.size(), 3)));
+        const bool traditional = rest.starts_with("hant") || rest.starts_with("tw") ||
+                                 rest.starts_with("hk") || rest.starts_with("mo");
+        return ShippedLanguage(shipped, traditional ? "TW" : "cn");
+    }
     return {};
 }
 
 std::string JoinedCodes(const std::vector<std::string>& codes) {
+    // Any case is taken; one case reads as one list.
     std::string text;
     for (const std::string& code : codes)
-        text += (text.empty() ? "" : " ") + code;
+        text += (text.empty() ? "" : " ") + platform::AsciiLower(code);
     return text;
 }
 

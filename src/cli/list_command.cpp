@@ -2,47 +2,12 @@
 #include "cli/cli_text.h"
 #include "cli/exit_codes.h"
 #include "cli/json_writer.h"
+#include "cli/port_reason.h"
 #include "cli/text_table.h"
 #include "device/interface_list.h"
 #include "platform/device_list.h"
 
 namespace cli {
-
-namespace {
-
-const char* ReasonName(PortVerdict why) {
-    switch (why) {
-    case PortVerdict::NoClassDescription:
-        return "no-class-description";
-    case PortVerdict::NoFriendlyName:
-        return "no-name";
-    case PortVerdict::NoPortMarker:
-        return "not-the-interface";
-    case PortVerdict::NoPortName:
-        return "no-device-node";
-    case PortVerdict::Accepted:
-        break;
-    }
-    return "accepted";
-}
-
-const char* ReasonKey(PortVerdict why) {
-    switch (why) {
-    case PortVerdict::NoClassDescription:
-        return "reason_NoClass";
-    case PortVerdict::NoFriendlyName:
-        return "reason_NoName";
-    case PortVerdict::NoPortMarker:
-        return "reason_NoMarker";
-    case PortVerdict::NoPortName:
-        return "reason_NoNode";
-    case PortVerdict::Accepted:
-        break;
-    }
-    return "reason_NoMarker";
-}
-
-} // namespace
 
 int RunList(const RunContext& run) {
     const CSettingsContext& t = run.texts;
@@ -89,13 +54,19 @@ int RunList(const RunContext& run) {
             }
             json.EndArray();
         }
+        if (list.interfaces.empty()) {
+            const std::string message = CliText(t, "list_None");
+            run.console.Error(message);
+            json.Field("result", std::string("no-device")).Field("exitCode", code).Field("message", message);
+        }
         json.EndObject();
         run.console.Result(json.Text());
         return code;
     }
 
     if (list.interfaces.empty()) {
-        run.console.Result(CliText(t, "list_None") + "\n");
+        // Not a result a pipe should take for a table.
+        run.console.Error(CliText(t, "list_None"));
     } else {
         std::vector<std::vector<std::string>> rows = {{CliText(t, "col_Port"), CliText(t, "col_Ids"),
                                                        CliText(t, "col_Serial"), CliText(t, "col_Product"),

@@ -21,8 +21,6 @@ namespace {
 
 using namespace cli;
 
-constexpr const char* kProgram = "firmware-update-tool";
-
 // A run refused before any command began, as one document when a script asked for one.
 int RefuseUsage(CConsole& console, bool json, const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
@@ -43,7 +41,7 @@ struct HelpLine {
     const char* key;
 };
 
-std::string Usage(const CSettingsContext& t, Command command) {
+std::string Usage(const CSettingsContext& t, Command command, const std::vector<std::string>& languages) {
     const auto section = [&](const char* key, const std::vector<HelpLine>& lines) {
         std::vector<std::vector<std::string>> rows;
         for (const HelpLine& line : lines)
@@ -76,13 +74,14 @@ std::string Usage(const CSettingsContext& t, Command command) {
         break;
     case Command::Program:
         text += std::string(kProgram) +
-                " program [-p PORT | -s SERIAL | --all] [-i FILE] [-q|--quiet] [--no-progress] [--json] "
-                "[--lang CODE]\n" +
+                " program [-p PORT | -s SERIAL | --all] [-i FILE] [--dry-run] [-q|--quiet] [--no-progress] "
+                "[--json] [--lang CODE]\n" +
                 CliText(t, "help_Program") + "\n";
         text += section("help_Options", {{"-p, --port PORT", "help_OptPort"},
                                          {"-s, --serial SERIAL", "help_OptSerial"},
                                          {"--all", "help_OptAll"},
                                          {"-i, --image FILE", "help_OptImage"},
+                                         {"--dry-run", "help_OptDryRun"},
                                          {"-q, --quiet", "help_OptQuiet"},
                                          {"--no-progress", "help_OptNoProgress"},
                                          common[0],
@@ -103,6 +102,8 @@ std::string Usage(const CSettingsContext& t, Command command) {
                                          common[2]});
         break;
     }
+    if (!languages.empty())
+        text += CliText(t, "err_KnownLanguages", {JoinedCodes(languages)}) + "\n";
     return text;
 }
 
@@ -143,8 +144,9 @@ int main(int argc, char** argv) {
         texts.m_strLanguage = "en";
     std::string unknownLanguage;
     std::vector<std::string> shipped;
-    if (!options.lang.empty()) {
+    if (!options.lang.empty() || options.help || options.command == Command::None)
         shipped = ShippedLanguages(texts.m_strAppFolder);
+    if (!options.lang.empty()) {
         const std::string code = ShippedLanguage(shipped, options.lang);
         if (code.empty())
             unknownLanguage = options.lang;
@@ -167,7 +169,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (options.help || options.command == Command::None) {
-        const std::string usage = Usage(texts, options.command);
+        const std::string usage = Usage(texts, options.command, shipped);
         if (options.help) {
             console.Result(usage);
             return kExitOk;

@@ -3,6 +3,7 @@
 #include "cli/exit_codes.h"
 #include "cli/job_session.h"
 #include "cli/json_writer.h"
+#include "cli/port_reason.h"
 #include "cli/program_report.h"
 #include "cli/progress_line.h"
 #include "cli/text_table.h"
@@ -25,6 +26,21 @@ AttachedInterface InterfaceOnPort(const std::string& port) {
         }
     }
     return {};
+}
+
+// A port that discovery passes over is opened when the user names it, but not without saying why it was
+// passed over.
+void WarnWhenNotTheInterface(const RunContext& run, const std::string& port) {
+    std::vector<platform::DeviceInfo> devices;
+    if (!platform::ListPresentDevices(devices))
+        return;
+    for (const RejectedPort& rejected : ListInterfaces(devices).rejected) {
+        if (rejected.port == port) {
+            run.console.Error(CliText(run.texts, "warn_PortNotInterface",
+                                      {port, CliText(run.texts, ReasonKey(rejected.why))}));
+            return;
+        }
+    }
 }
 
 // Discovery as the programming button runs it, the driver binding included; then every port it accepts.
@@ -118,6 +134,37 @@ std::string PortCause(const RunContext& run, const JobSlot& slot) {
     return {};
 }
 
+// The program folder's firmware version, when the image is the folder's and a version is recorded; a record
+// per device serial needs it.
+std::string ImageVersion(const RunContext& run, const CSystemContext& c) {
+    if (!run.options.image.empty() || !c.m_firmwareVersion.IsSet())
+        return {};
+    return c.m_strFirmwareVersion;
+}
+
+// "Image DOWNLOAD.bin: 102400 bytes, MD5 ..., firmware version V2.0.0."
+std::string ImageLine(const RunContext& run, const ProgramReport& report) {
+    if (!report.imageBytes || report.imageMd5.empty())
+        return {};
+    const std::string name = run.options.image.empty() ? report.image : run.options.image;
+    const std::string bytes = std::to_string(*report.imageBytes);
+    return report.imageVersion.empty()
+               ? CliText(run.texts, "prog_Image", {name, bytes, report.imageMd5})
+               : CliText(run.texts, "prog_ImageVersion", {name, bytes, report.imageMd5, report.imageVersion});
+}
+
+// What the user does after a job that did not succeed; nullptr when the message already says it.
+const char* NextStepKey(const JobSlot& slot) {
+    const programming::ProgramFailure failure = slot.context->m_lastFailure;
+    if (failure == programming::ProgramFailure::Stopped)
+        // Stopped before it began, the job left the device as it was.
+        return slot.started ? "next_ProgramAgain" : nullptr;
+    if (programming::IsDeviceFailure(failure) ||
+        (failure == programming::ProgramFailure::PortNotOpened && slot.context->m_bDeviceMissing))
+        return "next_Reconnect";
+    return nullptr;
+}
+
 // How a job ended, with the cause beside the job's message.
 ProgramReport ReportOf(const RunContext& run, const JobSlot& slot) {
     const CSystemContext& c = *slot.context;
@@ -130,6 +177,15 @@ ProgramReport ReportOf(const RunContext& run, const JobSlot& slot) {
     report.bytesSent = static_cast<std::uint32_t>(c.m_nProgressCount.load());
     report.result = ResultOf(slot);
     report.seconds = slot.started ? slot.Seconds() : 0.0;
+    report.log = c.m_comm.LogPath();
+    if (slot.started && c.m_nImageSize.load() > 0) {
+        report.imageMd5 = c.m_strImageDigest;
+        report.imageVersion = ImageVersion(run, c);
+    }
+    if (report.result.exitCode != kExitOk && slot.started) {
+        if (const char* next = NextStepKey(slot))
+            report.nextStep = CliText(run.texts, next);
+    }
     if (report.result.exitCode == kExitStopped) {
         report.result.exitCode = StoppedExitCode(run.interrupts.Terminated());
         report.message = CliText(run.texts, "err_Stopped");
@@ -142,15 +198,24 @@ ProgramReport ReportOf(const RunContext& run, const JobSlot& slot) {
     return report;
 }
 
-// A success on the result's stream, anything else on standard error; named after its device when several run.
+// A success on the result's stream, anything else on standard error with where the log is and what to do
+// now; named after its device when several run.
 void Tell(const RunContext& run, const std::string& label, const ProgramReport& report) {
     if (report.message.empty())
         return;
     const std::string text = label.empty() ? report.message : label + ": " + report.message;
-    if (report.result.exitCode == kExitOk)
-        run.console.Message(text);
-    else
-        run.console.Error(text);
+    if (report.result.exitCode == kExitOk) {
+        // The record first, so that the outcome stays the last line.
+        const std::string image = ImageLine(run, report);
+        run.console.Message(image.empty() ? text : (label.empty() ? "" : label + ": ") + image + "\n" + text);
+        return;
+    }
+    std::string more;
+    if (!report.log.empty())
+        more += "\n" + CliText(run.texts, "log_Where", {report.log});
+    if (!report.nextStep.empty())
+        more += "\n" + report.nextStep;
+    run.console.Error(text + more);
 }
 
 // The image is judged before any device is looked for: a bad one is told at once, never as a missing device.
@@ -194,6 +259,35 @@ void NameDevice(const RunContext& run, const JobSlot& slot, const std::string& p
                                  ? CliText(run.texts, "prog_DevicePort", {port})
                                  : CliText(run.texts, "prog_Device", {port, slot.serial, slot.product});
     run.console.Info(slot.window->Label().empty() ? text : slot.window->Label() + ": " + text);
+}
+
+// --dry-run: the image was judged; the chosen interface's port is opened as the job would open it and closed
+// again, and nothing is sent.
+ProgramReport DryRun(const RunContext& run, const JobSlot& slot, const std::string& port) {
+    CSystemContext& c = *slot.context;
+    ProgramReport report;
+    report.port = port;
+    report.serial = slot.serial;
+    report.image = c.ImageFilePath();
+    std::vector<std::uint8_t> bytes;
+    if (platform::ReadFileUpTo(report.image, programming::kMaxImageSize, bytes) ==
+        platform::BoundedRead::Done) {
+        report.imageBytes = bytes.size();
+        report.imageMd5 = CProgrammingContext::ComputeDigestText(bytes.data(), bytes.size());
+        report.imageVersion = ImageVersion(run, c);
+    }
+    CCom& line = c.m_comm.Port();
+    if (!line.Open(port)) {
+        report.result = ProgramResultOf(programming::ProgramFailure::PortNotOpened);
+        report.message = run.texts.GetLangText(programming::kProgramSection, "Info_OpenPortFailed");
+        if (const char* key = PortProblemKey(line.OpenProblem()))
+            report.message += " " + CliText(run.texts, key, {port});
+        return report;
+    }
+    line.Close();
+    report.result = {kExitOk, "ready"};
+    report.message = CliText(run.texts, "prog_DryRun");
+    return report;
 }
 
 // Without a choice among several interfaces nothing is programmed: the user is shown what there is to choose.
@@ -240,6 +334,7 @@ int RunProgram(const RunContext& run) {
 
     std::string port = run.options.port;
     if (!port.empty()) {
+        WarnWhenNotTheInterface(run, port);
         PinPort(c, port);
         const AttachedInterface item = InterfaceOnPort(port);
         slot->instanceId = item.instanceId;
@@ -275,6 +370,13 @@ int RunProgram(const RunContext& run) {
         port = targets.front().port;
     }
     NameDevice(run, *slot, port);
+    if (run.options.dryRun) {
+        const ProgramReport report = DryRun(run, *slot, port);
+        Tell(run, "", report);
+        if (run.options.json)
+            run.console.Result(ProgramDocument(report));
+        return report.result.exitCode;
+    }
     // Made once the port opens: a run that reaches no device leaves no log.
     c.m_comm.CreateLogOnOpen({});
 
@@ -294,6 +396,7 @@ int RunProgramAll(const RunContext& run) {
     const CSettingsContext& t = run.texts;
     CJobSession session(run.console, run.interrupts, CliText(t, "prog_TimeLeft"));
     session.SetWaitingWord(CliText(t, "prog_Waiting"));
+    session.SetEndedLine([&run](const JobSlot& slot) { return ReportOf(run, slot).message; });
     {
         ProgramReport refusal;
         const std::unique_ptr<JobSlot> probe = MakeSlot(run, session, "");

@@ -19,10 +19,14 @@ void WriteReport(JsonWriter& json, const ProgramReport& report) {
         json.Number(static_cast<std::int64_t>(*report.imageBytes));
     else
         json.Null();
+    json.Key("imageMd5").StringOrNull(report.imageMd5);
+    json.Key("imageVersion").StringOrNull(report.imageVersion);
     json.Field("bytesSent", report.bytesSent)
         .Field("result", std::string(report.result.name))
         .Field("exitCode", report.result.exitCode);
     json.Key("message").StringOrNull(report.message);
+    json.Key("log").StringOrNull(report.log);
+    json.Key("nextStep").StringOrNull(report.nextStep);
     json.Key("seconds").Seconds(report.seconds);
 }
 
@@ -81,7 +85,10 @@ std::string ImageProblemText(const CSettingsContext& texts, const std::string& s
     std::error_code error;
     const std::filesystem::path file = std::filesystem::path(std::u8string(path.begin(), path.end()));
     std::string detail;
-    if (failure == ProgramFailure::ImageTooLarge) {
+    if (failure == ProgramFailure::ImageEmpty) {
+        size = 0;
+        detail = CliText(texts, "err_ImageEmpty", {shown});
+    } else if (failure == ProgramFailure::ImageTooLarge) {
         size = FileSize(path);
         detail =
             CliText(texts, "err_ImageTooLarge",

@@ -19,10 +19,14 @@ struct ProgramReport {
     std::string serial;
     std::string image;
     std::optional<std::uint64_t> imageBytes;
+    std::string imageMd5;     // of the bytes the job read and sent
+    std::string imageVersion; // the program folder's firmware version, when its image was the one
     std::uint32_t bytesSent = 0;
     ProgramResult result{kExitOk, "success"};
     std::string message;
     double seconds = 0;
+    std::string log;      // the job's communication log, when one was made
+    std::string nextStep; // what the user does now, after a failure or a stop
 };
 
 // `program`'s document; `choices`: the interfaces a user has to choose among, when given.

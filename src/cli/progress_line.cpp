@@ -83,14 +83,17 @@ std::string ProgressLine(const std::string& label, const ProgressState& state, i
     }
     line += percentText;
     line += "  " + figures;
-    // Never wider than the terminal: a wrapped live line could not be redrawn in place.
-    while (!line.empty() && static_cast<int>(DisplayWidth(line)) > columns - 1) {
-        std::size_t cut = line.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+    return FitColumns(std::move(line), columns);
+}
+
+std::string FitColumns(std::string text, int columns) {
+    while (!text.empty() && static_cast<int>(DisplayWidth(text)) > columns - 1) {
+        std::size_t cut = text.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
             --cut;
-        line.resize(cut);
+        text.resize(cut);
     }
-    return line;
+    return text;
 }
 
 } // namespace cli

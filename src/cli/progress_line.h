@@ -23,6 +23,9 @@ struct ProgressState {
 // bar gives way first when the line is too narrow.
 std::string ProgressLine(const std::string& label, const ProgressState& state, int columns);
 
+// The text cut to fit `columns` - 1 terminal columns (a wrapped live line could not be redrawn in place).
+std::string FitColumns(std::string text, int columns);
+
 // Code points of UTF-8 text (what a terminal gives a column each, for the scripts of the language files but
 // the East Asian ones, which take two; enough to keep a line from wrapping when counted as two each).
 std::size_t DisplayWidth(const std::string& text);

@@ -37,6 +37,8 @@ ProductState StateOf(const std::vector<SoftVersionInfo>& list, const VersionNumb
     return state;
 }
 
+int EndedEarly(const RunContext& run, const char* result, int code, const std::string& message);
+
 std::unique_ptr<JobSlot> MakeUpdateSlot(const RunContext& run, CJobSession& session) {
     auto slot = std::make_unique<JobSlot>();
     slot->context = std::make_unique<CSystemContext>();
@@ -56,23 +58,38 @@ std::unique_ptr<JobSlot> MakeUpdateSlot(const RunContext& run, CJobSession& sess
     return slot;
 }
 
-// Runs the update slot's job as the update button does and waits for it; false when stopped.
-bool RunToEnd(JobSlot& slot, CJobSession& session) {
+// Runs the update slot's job as the update button does and waits for it; false when stopped. A download in
+// flight is shown on a live line, as program shows its transfer; a log gets the step messages only.
+bool RunToEnd(JobSlot& slot, CJobSession& session, const CConsole& console) {
     slot.startTime = std::chrono::steady_clock::now();
     if (!slot.context->RequestUpdate())
         return true;
     slot.started = true;
+    const CSystemContext& c = *slot.context;
+    slot.progress = [&c](std::uint64_t& done, std::uint64_t& total) {
+        total = c.m_nDownloadTotal.load();
+        done = c.m_nDownloadReceived.load();
+        return total != 0;
+    };
     std::vector<JobSlot*> slots = {&slot};
-    return session.WaitAll(slots, false);
+    return session.WaitAll(slots, console.Live());
+}
+
+int Stopped(const RunContext& run) {
+    // A stopped check or update leaves no port behind, only what was already written.
+    const std::string stopped = CliText(run.texts, "err_StoppedUpdate");
+    run.console.Error(stopped);
+    return EndedEarly(run, "stopped", StoppedExitCode(run.interrupts.Terminated()), stopped);
 }
 
 void WriteProduct(JsonWriter& json, const char* key, const ProductState& state) {
-    json.Key(key).BeginObject().Field("installed", state.installed).Key("newest");
-    if (state.newest.empty())
-        json.Null();
-    else
-        json.String(state.newest);
-    json.Field("updateAvailable", state.updateAvailable)
+    json.Key(key)
+        .BeginObject()
+        .Key("installed")
+        .StringOrNull(state.installed)
+        .Key("newest")
+        .StringOrNull(state.newest)
+        .Field("updateAvailable", state.updateAvailable)
         .Field("forThisSystem", state.forThisSystem)
         .EndObject();
 }
@@ -134,11 +151,8 @@ int RunCheck(const RunContext& run) {
         if (!c.m_bStopRequested)
             c.ShowQueryResult(queryResult);
     };
-    if (!RunToEnd(*slot, session)) {
-        const std::string stopped = CliText(run.texts, "err_Stopped");
-        run.console.Error(stopped);
-        return EndedEarly(run, "stopped", StoppedExitCode(run.interrupts.Terminated()), stopped);
-    }
+    if (!RunToEnd(*slot, session, run.console))
+        return Stopped(run);
     // The service could not be asked (no site configured, no connection, an error answer): said already.
     if (queryResult != 0)
         return EndedEarly(run, "service-error", kExitService, slot->window->LastMessage());
@@ -208,11 +222,8 @@ int RunUpdate(const RunContext& run) {
             queryResult = UpdateThreadProc(&c);
         };
     }
-    if (!RunToEnd(*slot, session)) {
-        const std::string stopped = CliText(run.texts, "err_Stopped");
-        run.console.Error(stopped);
-        return EndedEarly(run, "stopped", StoppedExitCode(run.interrupts.Terminated()), stopped);
-    }
+    if (!RunToEnd(*slot, session, run.console))
+        return Stopped(run);
     // The service could not be asked (no site configured, no connection, an error answer): said already.
     if (queryResult != 0)
         return EndedEarly(run, "service-error", kExitService, slot->window->LastMessage());
@@ -235,6 +246,9 @@ int RunUpdate(const RunContext& run) {
     const bool handedOver = c.m_bToolInstalled || c.m_bInstallerStarted;
     const bool failed =
         Failed(firmware) || (!run.options.firmwareOnly && (Failed(tool) || (accepted && !handedOver)));
+    // The new image only waits in the program folder: the device still has the old one.
+    if (firmware == StepOutcome::Updated)
+        run.console.Message(CliText(run.texts, "update_FirmwareReady", {std::string(kProgram) + " program"}));
     if (run.options.json) {
         JsonWriter json;
         json.BeginObject();
@@ -242,12 +256,14 @@ int RunUpdate(const RunContext& run) {
             json.Key("tool")
                 .BeginObject()
                 .Field("result", std::string(otherSystem ? "not-for-this-system" : OutcomeName(tool)))
-                .Field("version", c.m_strToolVersion)
+                .Key("version")
+                .StringOrNull(c.m_strToolVersion)
                 .EndObject();
         json.Key("firmware")
             .BeginObject()
             .Field("result", std::string(OutcomeName(firmware)))
-            .Field("version", c.m_strFirmwareVersion)
+            .Key("version")
+            .StringOrNull(c.m_strFirmwareVersion)
             .EndObject();
         if (!run.options.firmwareOnly) {
             const char* installer = tool != StepOutcome::Updated      ? "none"

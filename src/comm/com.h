@@ -45,6 +45,8 @@ public:
         return m_port.WaitReadable(timeoutMs, stop);
     }
     void Purge() { m_port.Purge(); }
+    // The device went away while the port was open.
+    bool LineLost() const { return m_port.LineLost(); }
 
 private:
     platform::SerialPort m_port;

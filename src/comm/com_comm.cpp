@@ -73,6 +73,9 @@ bool CComComm::Open(IDevicePorts& ports) {
     // The read and write time-outs of the serial API have no counterpart here: the line is set to return
     // at once (no minimum count, no timer), and writes wait until done.
     PurgePort();
+    // What was waiting belongs to an earlier session of the line (a stopped job's exchange): a frame begun
+    // there cannot be continued by the bytes that come now.
+    m_bRxRestart = true;
     return true;
 }
 
@@ -151,13 +154,18 @@ bool CComComm::FeedByte(std::uint8_t b) {
     return m_nRxCheck == 0;
 }
 
+bool CComComm::FrameAnswers(protocol::Command command) const {
+    // An empty payload carries no code at all.
+    return m_nRxPayloadLength >= 2 && protocol::Answers(std::span(m_rxFrame).subspan(5, 2), command);
+}
+
 int CComComm::TakeFrame(std::uint8_t* answer) {
     std::memcpy(answer, m_rxFrame.data() + 5, m_nRxPayloadLength);
     m_nAnswerCode = static_cast<std::uint16_t>((m_rxFrame[5] << 8) | m_rxFrame[6]);
     return m_nRxPayloadLength;
 }
 
-int CComComm::ReceiveFrame(std::uint8_t* answer) {
+int CComComm::ReceiveFrame(std::uint8_t* answer, std::optional<protocol::Command> expected) {
     const std::uint32_t start = m_pClock->TickCount();
     std::uint32_t last = start;
     bool anyByte = false;
@@ -165,10 +173,14 @@ int CComComm::ReceiveFrame(std::uint8_t* answer) {
         std::uint8_t b = 0;
         if (m_com.Read(&b) == 1) {
             LogData(&b, 1);
-            if (FeedByte(b))
+            const bool complete = FeedByte(b);
+            if (complete && (!expected || FrameAnswers(*expected)))
                 return TakeFrame(answer);
             last = m_pClock->TickCount();
-            anyByte = true;
+            // The gap rule holds within a frame; after a dropped one the answer may still be on its way.
+            anyByte = !complete;
+            if (complete)
+                LogDroppedFrame(*expected);
             // The whole wait bounds a device that never stops sending as well as one that stays silent; a
             // stop must not wait for either.
             if (last - start >= kAnswerWaitMs || Stopping())
@@ -193,7 +205,10 @@ int CComComm::ReceiveFrame(std::uint8_t* answer) {
 int CComComm::Transact(const std::uint8_t* payload, int length, std::uint8_t* answer) {
     AdvanceSequence();
     SendFrame(payload, length);
-    const int received = ReceiveFrame(answer);
+    std::optional<protocol::Command> command;
+    if (length >= 2)
+        command = protocol::Command{payload[0], payload[1]};
+    const int received = ReceiveFrame(answer, command);
     if (received > 0) {
         AdvanceSequence();
         return received;
@@ -211,7 +226,7 @@ int CComComm::Unlock() {
     if (sentRequest <= 0)
         return kUnlockRequestWriteFailed;
 
-    const int received = ReceiveFrame(answer.data());
+    const int received = ReceiveFrame(answer.data(), protocol::kUnlockRequest);
     if (received == 0)
         return kUnlockNoAnswer;
     if (received != static_cast<int>(protocol::kUnlockAnswerLength) ||
@@ -226,9 +241,9 @@ int CComComm::Unlock() {
 
     // A missing answer leaves the buffer cleared, which reads as acceptance.
     answer.fill(0);
-    ReceiveFrame(answer.data());
+    ReceiveFrame(answer.data(), protocol::kUnlockKey);
     if (answer[protocol::kUnlockVerdictOffset] != protocol::kUnlockAccepted)
-        return kUnlockRefused;
+        return kUnlockKeyRefused;
     AdvanceSequence();
     return 0;
 }

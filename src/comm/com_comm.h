@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -28,6 +29,8 @@ inline constexpr int kUnlockNoAnswer = -23;
 inline constexpr int kUnlockKeyWriteFailed = -24;
 inline constexpr int kUnlockRequestWriteFailed = -25;
 inline constexpr int kUnlockRefused = -26;
+// The device answered the key, and refused it; told apart from a malformed answer to the request.
+inline constexpr int kUnlockKeyRefused = -27;
 } // namespace comm
 
 // Which port the link's device has now. The device may come back under another name after a mode switch,
@@ -81,8 +84,10 @@ public:
     // After FeedByte completed a frame: copies its payload, sets the answer code, returns the payload length.
     int TakeFrame(std::uint8_t* answer);
     // Payload length of the answer taken in; 0 when none came in time. The buffer holds kAnswerBufferSize.
-    int ReceiveFrame(std::uint8_t* answer);
-    // Payload length of the answer; -10 when none came.
+    // With `expected`, only an answer to that command counts: any other frame (a stopped job's late answer to
+    // its block, say) is dropped and logged, and the wait goes on within its limit.
+    int ReceiveFrame(std::uint8_t* answer, std::optional<protocol::Command> expected = std::nullopt);
+    // Payload length of the answer to this request; -10 when none came.
     int Transact(const std::uint8_t* payload, int length, std::uint8_t* answer);
     int Transact(std::span<const std::uint8_t> payload, std::uint8_t* answer) {
         return Transact(payload.data(), SpanLength(payload), answer);
@@ -93,6 +98,7 @@ public:
     void AdvanceSequence() { ++m_nSequence; }
     std::uint16_t GetAnswerCode() const { return m_nAnswerCode; }
     CCom& Port() { return m_com; }
+    const CCom& Port() const { return m_com; }
 
     // Communication log: one new file per run below the current directory's "log" folder, named after the
     // time, with the tag (a port's name) when given, made unique among the folder's.
@@ -101,6 +107,8 @@ public:
     void CreateLogOnOpen(std::string tag);
     // Whether that creation failed since the last call.
     bool TakeLogFailure();
+    // The file the log is written to; empty while there is none.
+    const std::string& LogPath() const { return m_strLogPath; }
     void LogData(const std::uint8_t* data, std::size_t count);
 
 private:
@@ -109,6 +117,9 @@ private:
         return static_cast<int>(std::min<std::size_t>(payload.size(), protocol::kMaxRequestPayload + 1));
     }
     void PurgePort();
+    // Whether the frame FeedByte just completed answers the command.
+    bool FrameAnswers(protocol::Command command) const;
+    void LogDroppedFrame(protocol::Command expected);
 
     CCom m_com;
     ICommClock* m_pClock;
@@ -129,4 +140,5 @@ private:
     bool m_bLogOnOpen = false;
     bool m_bLogFailed = false;
     std::string m_strLogTag;
+    std::string m_strLogPath;
 };

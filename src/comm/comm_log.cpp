@@ -15,10 +15,25 @@ std::string LogFileName(const platform::LocalTime& t) {
     return name;
 }
 
-std::string FormatLogLine(const platform::LocalTime& t, const std::uint8_t* data, std::size_t count) {
+namespace {
+
+std::string TimeStamp(const platform::LocalTime& t) {
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    std::string line = stamp;
+    return stamp;
+}
+
+void AppendHexByte(std::string& line, std::uint8_t value) {
+    static const char digits[] = "0123456789ABCDEF";
+    line += "0X";
+    line += digits[value >> 4];
+    line += digits[value & 0x0F];
+}
+
+} // namespace
+
+std::string FormatLogLine(const platform::LocalTime& t, const std::uint8_t* data, std::size_t count) {
+    std::string line = TimeStamp(t);
     switch (protocol::DirectionOf({data, count})) {
     case protocol::Direction::Request:
         line += " Req";
@@ -31,17 +46,18 @@ std::string FormatLogLine(const platform::LocalTime& t, const std::uint8_t* data
     }
     line += ": ";
     line.reserve(line.size() + count * 5 + 2);
-    static const char digits[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0)
             line += ',';
-        line += "0X";
-        line += digits[data[i] >> 4];
-        line += digits[data[i] & 0x0F];
+        AppendHexByte(line, data[i]);
     }
     // The log is read on Windows machines as well; its lines end as a Windows text file's do.
     line += "\r\n";
     return line;
+}
+
+std::string FormatLogRemark(const platform::LocalTime& t, const std::string& text) {
+    return TimeStamp(t) + " " + text + "\r\n";
 }
 
 bool CComComm::CreateLog(const std::string& tag) {
@@ -55,6 +71,7 @@ bool CComComm::CreateLog(const std::string& tag) {
     if (m_pLogFile)
         std::fclose(m_pLogFile);
     m_pLogFile = nullptr;
+    m_strLogPath.clear();
     // Every log is a new file: a name that exists (another run in the same second, or a link someone planted
     // in a shared folder) is never opened, truncated or followed; the next free name is taken instead.
     std::string stem = name.substr(0, name.size() - 4);
@@ -64,6 +81,8 @@ bool CComComm::CreateLog(const std::string& tag) {
         const std::string file = stem + (copy > 1 ? "-" + std::to_string(copy) : std::string()) + ".log";
         bool exists = false;
         m_pLogFile = platform::CreateLogFile(folder, file, &exists);
+        if (m_pLogFile)
+            m_strLogPath = folder + platform::PathSeparator() + file;
         if (!m_pLogFile && !exists)
             break;
     }
@@ -85,6 +104,27 @@ void CComComm::LogData(const std::uint8_t* data, std::size_t count) {
     if (!m_pLogFile)
         return;
     const std::string line = FormatLogLine(platform::LocalTimeNow(), data, count);
+    std::fwrite(line.data(), 1, line.size(), m_pLogFile);
+    std::fflush(m_pLogFile);
+}
+
+void CComComm::LogDroppedFrame(protocol::Command expected) {
+    if (!m_pLogFile)
+        return;
+    // Named by its code so that a reader of the log can tell whose answer arrived late.
+    std::string text = "Dropped: ";
+    if (m_nRxPayloadLength >= 2) {
+        AppendHexByte(text, m_rxFrame[5]);
+        text += ',';
+        AppendHexByte(text, m_rxFrame[6]);
+    } else {
+        text += "an empty answer";
+    }
+    text += " does not answer ";
+    AppendHexByte(text, expected.group);
+    text += ',';
+    AppendHexByte(text, expected.code);
+    const std::string line = FormatLogRemark(platform::LocalTimeNow(), text);
     std::fwrite(line.data(), 1, line.size(), m_pLogFile);
     std::fflush(m_pLogFile);
 }

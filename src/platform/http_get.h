@@ -12,7 +12,8 @@ class StopSignal;
 // What one GET is asked to do. Redirects are followed (at most ten); one that starts on https:// never goes
 // on over plain http. An https peer is verified against the system's authorities, with its host name; a peer
 // that fails is a failed connection, never a fall-back to http. Linux asks for TLS 1.2 at least; Windows
-// speaks what its administrator allows.
+// speaks what its administrator allows. Linux goes through the environment's proxy for the URL
+// (proxy_settings.h), as the service query does; Windows through the system's, as WinINet keeps it.
 struct HttpGetRequest {
     std::string url;
     int connectTimeoutMs = 3000;

@@ -2,6 +2,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/curl_options_linux.h"
+#include "platform/proxy_settings.h"
 #include "platform/shared_library.h"
 #include "platform/stop_signal.h"
 #include "platform/tcp_connect.h"
@@ -112,6 +113,9 @@ bool SetTransferOptions(CurlSetopt setopt, CURL* h, const HttpGetRequest& reques
         ok = ok && setopt(h, CURLOPT_SSL_CTX_FUNCTION, callbacks.addAuthorities) == CURLE_OK;
         ok = ok && setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(&request.caFile)) == CURLE_OK;
     }
+    // The proxy the service query takes too, decided by our reading of the environment rather than libcurl's.
+    const std::optional<ProxyServer> proxy = ProxyFor(request.url, ReadProxyEnvironment());
+    ok = ok && setopt(h, CURLOPT_PROXY, proxy ? proxy->setting.c_str() : "") == CURLE_OK;
     ok = ok && setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && setopt(h, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
     ok = ok && setopt(h, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK;

@@ -62,6 +62,8 @@ public:
     PortWait WaitReadable(int timeoutMs, const StopSignal* stop = nullptr);
     // Discards queued input and output.
     void Purge();
+    // Whether the open line has gone away (the device unplugged) since it was opened.
+    bool LineLost() const;
 
     // A peer that takes no byte for this long is as good as gone.
     static constexpr int kWriteStallMs = 10000;

@@ -278,4 +278,8 @@ void SerialPort::Purge() {
         tcflush(m_line->fd, TCIOFLUSH);
 }
 
+bool SerialPort::LineLost() const {
+    return IsOpen() && m_line->lost;
+}
+
 } // namespace platform

@@ -330,4 +330,8 @@ void SerialPort::Purge() {
         PurgeComm(m_line->port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
 }
 
+bool SerialPort::LineLost() const {
+    return IsOpen() && m_line->lost;
+}
+
 } // namespace platform

@@ -67,16 +67,18 @@ StopWait WaitForLookup(const NameLookup& lookup, int timeoutMs, const StopSignal
 ConnectResult ConnectTo(const TcpAddress& address, const std::optional<Clock::time_point>& deadline,
                         const StopSignal* stop, int& fd) {
     bool pending = false;
-    const int s = StartTcpConnect(address, pending);
+    bool refused = false;
+    const int s = StartTcpConnect(address, pending, refused);
     if (s < 0)
-        return ConnectResult::Failed;
+        return refused ? ConnectResult::Refused : ConnectResult::Failed;
     if (pending) {
         // Writable, failed or closed: the socket's error tells which.
         const StopWait wait = WaitWritableUnlessStopped(s, Remaining(deadline), stop);
-        if (wait != StopWait::Ready || !TcpConnectSucceeded(s)) {
+        if (wait != StopWait::Ready || !TcpConnectSucceeded(s, refused)) {
             CloseSocket(s);
             return wait == StopWait::Stopped    ? ConnectResult::Stopped
                    : wait == StopWait::TimedOut ? ConnectResult::TimedOut
+                   : refused                    ? ConnectResult::Refused
                                                 : ConnectResult::Failed;
         }
     }
@@ -111,12 +113,15 @@ ConnectResult ConnectUnlessStopped(const std::string& host, int port, int timeou
     }
     std::lock_guard lock(lookup->mutex);
     if (!lookup->found)
-        return ConnectResult::Failed;
+        return ConnectResult::NotFound;
+    // The next address may still answer; a refusal is told when none did better.
     ConnectResult last = ConnectResult::Failed;
     for (const TcpAddress& address : lookup->addresses) {
-        last = ConnectTo(address, deadline, stop, fd);
-        if (last != ConnectResult::Failed)
-            return last;
+        const ConnectResult result = ConnectTo(address, deadline, stop, fd);
+        if (result != ConnectResult::Failed && result != ConnectResult::Refused)
+            return result;
+        if (last != ConnectResult::Refused)
+            last = result;
     }
     return last;
 }

@@ -6,7 +6,8 @@ namespace platform {
 
 class StopSignal;
 
-enum class ConnectResult { Connected, Failed, TimedOut, Stopped };
+// Refused: the host answered that nothing listens on the port; NotFound: the name lookup found no address.
+enum class ConnectResult { Connected, Failed, Refused, NotFound, TimedOut, Stopped };
 
 // Looks up `host` and connects to `port` over TCP, trying its addresses in turn, all within `timeoutMs`
 // (negative: no limit). A raised `stop` ends it at once, also while the name lookup still runs: the system's

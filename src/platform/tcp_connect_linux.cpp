@@ -24,14 +24,16 @@ bool ResolveTcp(const std::string& host, int port, std::vector<TcpAddress>& addr
     return true;
 }
 
-int StartTcpConnect(const TcpAddress& address, bool& pending) {
+int StartTcpConnect(const TcpAddress& address, bool& pending, bool& refused) {
     pending = false;
+    refused = false;
     const int s = socket(address.family, address.type | SOCK_NONBLOCK | SOCK_CLOEXEC, address.protocol);
     if (s < 0)
         return -1;
     if (connect(s, reinterpret_cast<const sockaddr*>(address.bytes.data()),
                 static_cast<socklen_t>(address.length)) != 0) {
         if (errno != EINPROGRESS) {
+            refused = errno == ECONNREFUSED;
             close(s);
             return -1;
         }
@@ -40,10 +42,12 @@ int StartTcpConnect(const TcpAddress& address, bool& pending) {
     return s;
 }
 
-bool TcpConnectSucceeded(int fd) {
+bool TcpConnectSucceeded(int fd, bool& refused) {
     int error = 0;
     socklen_t size = sizeof error;
-    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    const bool read = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0;
+    refused = read && error == ECONNREFUSED;
+    return read && error == 0;
 }
 
 bool SetSocketNonBlocking(int fd, bool nonBlocking) {

@@ -43,9 +43,9 @@ template <typename AddressInfo> std::vector<TcpAddress> CopyTcpAddresses(const A
 // network stack cannot be used.
 bool ResolveTcp(const std::string& host, int port, std::vector<TcpAddress>& addresses);
 // A non-blocking socket, not inherited by the programs the tool starts, whose connect to `address` has begun
-// (pending: it is under way) or ended; -1 when it failed at once.
-int StartTcpConnect(const TcpAddress& address, bool& pending);
-// After the socket became writable: whether its connect succeeded.
-bool TcpConnectSucceeded(int fd);
+// (pending: it is under way) or ended; -1 when it failed at once (refused: the host refused it).
+int StartTcpConnect(const TcpAddress& address, bool& pending, bool& refused);
+// After the socket became writable: whether its connect succeeded (refused: the host refused it).
+bool TcpConnectSucceeded(int fd, bool& refused);
 
 } // namespace platform

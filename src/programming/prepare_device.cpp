@@ -12,9 +12,9 @@ bool CProgrammingContext::PrepareDevice(ProgramFailure& failure) {
     const std::vector<std::uint8_t> modeQuery = protocol::ModeQueryPayload();
     if (StopRequested())
         return Fail(failure, ProgramFailure::Stopped);
-    m_comm.Transact(modeQuery, answer.data());
+    const int first = m_comm.Transact(modeQuery, answer.data());
     if (!protocol::Answers(answer, protocol::kModeQuery))
-        return Fail(failure, ProgramFailure::ModeRefused);
+        return Fail(failure, ExchangeFailure(first, ProgramFailure::ModeRefused));
     const std::uint8_t status = answer[protocol::kStatusOffset];
     const std::uint8_t switchKind = answer[protocol::kSwitchKindOffset];
     if (status == protocol::kStatusOk)
@@ -41,7 +41,9 @@ bool CProgrammingContext::PrepareDevice(ProgramFailure& failure) {
             return Fail(failure, open);
     } else if (switchKind == protocol::kSwitchAnswers) {
         answer.fill(0);
-        const int length = m_comm.ReceiveFrame(answer.data());
+        const int length = m_comm.ReceiveFrame(answer.data(), protocol::kModeSwitch);
+        if (length == 0)
+            return Fail(failure, ProgramFailure::DeviceSilent);
         if (length != static_cast<int>(protocol::kModeSwitchAnswerLength) ||
             !protocol::Accepts(answer, protocol::kModeSwitch))
             return Fail(failure, ProgramFailure::ModeRefused);
@@ -51,8 +53,8 @@ bool CProgrammingContext::PrepareDevice(ProgramFailure& failure) {
     if (StopRequested())
         return Fail(failure, ProgramFailure::Stopped);
     answer.fill(0);
-    m_comm.Transact(modeQuery, answer.data());
+    const int second = m_comm.Transact(modeQuery, answer.data());
     if (protocol::Accepts(answer, protocol::kModeQuery))
         return true;
-    return Fail(failure, ProgramFailure::ModeRefused);
+    return Fail(failure, ExchangeFailure(second, ProgramFailure::ModeRefused));
 }

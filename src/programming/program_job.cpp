@@ -8,10 +8,10 @@ using namespace programming;
 
 namespace {
 
-ProgramFailure ImageFailure(platform::BoundedRead read) {
+ProgramFailure ImageFailure(platform::BoundedRead read, const std::vector<std::uint8_t>& bytes) {
     switch (read) {
     case platform::BoundedRead::Done:
-        return ProgramFailure::None;
+        return bytes.empty() ? ProgramFailure::ImageEmpty : ProgramFailure::None;
     case platform::BoundedRead::TooLarge:
         return ProgramFailure::ImageTooLarge;
     case platform::BoundedRead::Unreadable:
@@ -31,7 +31,8 @@ std::string CProgrammingContext::ImageFilePath() const {
 
 ProgramFailure CProgrammingContext::CheckImage() const {
     std::vector<std::uint8_t> bytes;
-    return ImageFailure(platform::ReadFileUpTo(ImageFilePath(), kMaxImageSize, bytes));
+    const platform::BoundedRead read = platform::ReadFileUpTo(ImageFilePath(), kMaxImageSize, bytes);
+    return ImageFailure(read, bytes);
 }
 
 void CProgrammingContext::Show(const char* key) {
@@ -54,6 +55,7 @@ ProgramFailure CProgrammingContext::OpenDevicePort() {
 int CProgrammingContext::ProgramThread() {
     m_comm.SetProgramFolder(m_strAppFolder);
     m_nImageSize = 0;
+    m_strImageDigest.clear();
     m_lastFailure = ProgramFailure::None;
     m_bDeviceMissing = false;
     m_jobDevice = JobDevice{m_strDeviceId};
@@ -61,12 +63,12 @@ int CProgrammingContext::ProgramThread() {
 
     // Read once and kept: the blocks and the digest are made of exactly the bytes that were measured, even
     // when the file grows or is replaced meanwhile.
-    if (const ProgramFailure image =
-            ImageFailure(platform::ReadFileUpTo(ImageFilePath(), kMaxImageSize, m_image));
-        image != ProgramFailure::None)
+    const platform::BoundedRead read = platform::ReadFileUpTo(ImageFilePath(), kMaxImageSize, m_image);
+    if (const ProgramFailure image = ImageFailure(read, m_image); image != ProgramFailure::None)
         return EndJob(kExitImage, image);
     const auto size = static_cast<std::uint32_t>(m_image.size());
     m_nImageSize = size;
+    m_strImageDigest = ComputeDigestText(m_image.data(), m_image.size());
 
     m_nProgressCount = 0;
     if (IToolWindow* window = Window()) {
@@ -106,6 +108,9 @@ int CProgrammingContext::ProgramThread() {
 }
 
 int CProgrammingContext::EndJob(int code, ProgramFailure failure) {
+    // Once the line is gone, whatever the last exchange looked like, the device was taken away.
+    if (IsDeviceFailure(failure) && m_comm.Port().LineLost())
+        failure = ProgramFailure::DeviceDisconnected;
     // After a stop every failure is the stop's doing: nothing is said.
     m_lastFailure = StopRequested() ? ProgramFailure::Stopped : failure;
     const char* key = ProgramMessageKey(failure);

@@ -41,13 +41,15 @@ public:
     bool PrepareDevice(programming::ProgramFailure& failure);
     // Sends m_image, the image as the job read it at its start.
     bool TransferImage(programming::ProgramFailure& failure);
-    bool VerifyImage(const std::vector<std::uint8_t>& image, programming::ProgramFailure& failure);
+    // Sends the digest of the image the job read.
+    bool VerifyImage(programming::ProgramFailure& failure);
     static std::string ComputeDigestText(const std::uint8_t* data, std::size_t length);
 
     // Location of the image file: m_strImageFile when set, else the program folder's.
     std::string ImageFilePath() const;
-    // Reads and judges the image as the job's first step does (None, ImageUnreadable or ImageTooLarge), for a
-    // front-end that refuses a bad image before it looks for a device. The job reads it again when it starts.
+    // Reads and judges the image as the job's first step does (None, ImageUnreadable, ImageTooLarge or
+    // ImageEmpty), for a front-end that refuses a bad image before it looks for a device. The job reads it
+    // again when it starts.
     programming::ProgramFailure CheckImage() const;
 
     CComComm m_comm;
@@ -57,6 +59,8 @@ public:
     std::string m_strImageFile;
     // Size of the image the running job read; 0 until it has read one. For front-ends that show bytes.
     std::atomic<std::uint32_t> m_nImageSize{0};
+    // MD5 text of that image; read once the job's worker has ended (a record of what was written).
+    std::string m_strImageDigest;
     // What ended the last job; read once its worker has ended.
     programming::ProgramFailure m_lastFailure = programming::ProgramFailure::None;
     // The device to program (its instance identifier), for a front-end that chose one device among several;

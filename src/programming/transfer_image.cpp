@@ -15,9 +15,9 @@ bool CProgrammingContext::TransferImage(ProgramFailure& failure) {
     std::array<std::uint8_t, comm::kAnswerBufferSize> answer{};
     if (StopRequested())
         return Fail(failure, ProgramFailure::Stopped);
-    m_comm.Transact(protocol::FileHeaderPayload(kImageNameOnWire, length), answer.data());
+    const int header = m_comm.Transact(protocol::FileHeaderPayload(kImageNameOnWire, length), answer.data());
     if (!protocol::Accepts(answer, protocol::kFileHeader))
-        return Fail(failure, ProgramFailure::HeaderRefused);
+        return Fail(failure, ExchangeFailure(header, ProgramFailure::HeaderRefused));
 
     for (std::uint32_t sent = 0; sent < length;) {
         const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(kBlockSize, length - sent));
@@ -40,15 +40,14 @@ bool CProgrammingContext::TransferImage(ProgramFailure& failure) {
 
     if (StopRequested())
         return Fail(failure, ProgramFailure::Stopped);
-    return VerifyImage(image, failure);
+    return VerifyImage(failure);
 }
 
-bool CProgrammingContext::VerifyImage(const std::vector<std::uint8_t>& image, ProgramFailure& failure) {
+bool CProgrammingContext::VerifyImage(ProgramFailure& failure) {
     failure = ProgramFailure::None;
-    const std::string digest = ComputeDigestText(image.data(), image.size());
     std::array<std::uint8_t, comm::kAnswerBufferSize> answer{};
-    m_comm.Transact(protocol::DigestPayload(digest), answer.data());
+    const int received = m_comm.Transact(protocol::DigestPayload(m_strImageDigest), answer.data());
     if (protocol::Accepts(answer, protocol::kDigest))
         return true;
-    return Fail(failure, ProgramFailure::DigestRefused);
+    return Fail(failure, ExchangeFailure(received, ProgramFailure::DigestRefused));
 }

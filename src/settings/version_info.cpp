@@ -42,6 +42,13 @@ void SelectNewestVersion(const std::vector<SoftVersionInfo>& list, SoftVersionIn
     }
 }
 
+std::string ShownFirmwareVersion(const std::string& text, const std::string& unknown) {
+    if (text.empty())
+        return unknown;
+    // Version files and the service spell the prefix either way; a second one would read "VV2.1.0".
+    return text.front() == 'V' || text.front() == 'v' ? text : "V" + text;
+}
+
 void CSettingsContext::LoadVersionInfo() {
     auto readVersion = [&](const char* literal) {
         std::string text;
@@ -51,7 +58,9 @@ void CSettingsContext::LoadVersionInfo() {
 
     m_strToolVersion = readVersion(kToolVersionFile);
     m_toolVersion = ParseVersion(m_strToolVersion);
-    std::string line = GetLangText("ProgramInfo", "Info_FirmwareToolVersion") + " " + m_strToolVersion;
+    const std::string unknown = GetLangText("WebError", "Info_VersionUnknown");
+    std::string line = GetLangText("ProgramInfo", "Info_FirmwareToolVersion") + " " +
+                       (m_strToolVersion.empty() ? unknown : m_strToolVersion);
 
     const std::string nested = readVersion(kNestedFirmwareVersionFile);
     const std::string flat = readVersion(kFlatFirmwareVersionFile);
@@ -71,6 +80,7 @@ void CSettingsContext::LoadVersionInfo() {
         }
     }
 
-    line += ",  " + GetLangText("ProgramInfo", "Info_FirmwareVersion") + " V" + m_strFirmwareVersion;
+    line += ",  " + GetLangText("ProgramInfo", "Info_FirmwareVersion") + " " +
+            ShownFirmwareVersion(m_strFirmwareVersion, unknown);
     ShowStatus(line, false);
 }

@@ -29,5 +29,9 @@ struct SoftVersionInfo {
 // Parses texts such as "V1.02.003"; a text that cannot be read gives 0.0.0.
 VersionNumber ParseVersion(std::string text);
 
+// A firmware version text as the version line shows it: with one leading "V" (a text that has one keeps
+// it), or `unknown` for an empty text.
+std::string ShownFirmwareVersion(const std::string& text, const std::string& unknown);
+
 // Copies the entry with the greatest versionNo into the record. The list must not be empty.
 void SelectNewestVersion(const std::vector<SoftVersionInfo>& list, SoftVersionInfo& record);

@@ -158,6 +158,7 @@ bool CPackageTransfer::Body(int status, const char* data, size_t size) {
     if (!m_file && !Begin(status))
         return false;
     m_received += size;
+    m_ctx.m_nDownloadReceived = m_received;
     while (size > 0) {
         // Whole chunks go to the file straight from the receive buffer; the rest waits for the next bytes.
         if (m_chunkUsed == 0 && size >= kChunkSize) {
@@ -202,6 +203,8 @@ bool CPackageTransfer::Begin(int status) {
     // Each chunk is one write of its own: no second copy, and a failed write shows at once.
     std::setvbuf(m_file, nullptr, _IONBF, 0);
     m_expected = length;
+    m_ctx.m_nDownloadReceived = 0;
+    m_ctx.m_nDownloadTotal = length;
 
     m_ctx.m_nProgressCount = 0;
     const int range = kDownloadProgress.BarRange(length);
@@ -252,6 +255,7 @@ bool CUpdateContext::DownloadPackage(const std::string& url, const std::string& 
     request.stop = &m_stopSignal;
     // A peer that stops sending, or trickles, ends the download instead of holding the update for ever.
     const bool received = platform::HttpGet(request, transfer);
+    m_nDownloadTotal = 0;
     if (!transfer.Finish(received)) {
         path.clear();
         return false;

@@ -23,6 +23,10 @@ bool SignText(const std::string& key, const std::string& text, std::array<char, 
 } // namespace
 
 std::int32_t CUpdateContext::QueryServer() {
+    m_serviceFailure = {};
+    // Without the operator's key nothing will be sent: the connection is not worth checking or mentioning.
+    if (!IsSignKeyConfigured(LoadUpdateConfig(m_strAppFolder).signKey))
+        return RESULT_NOT_CONFIGURED;
     ShowStatus(GetLangText("WebInfo", "Info_QueryInternetConnectStatus"), false);
     if (!m_systemCalls.isConnected || !m_systemCalls.isConnected()) {
         ShowQueryOutcome(QueryOutcome::NoNetwork, RESULT_NO_NETWORK);
@@ -53,8 +57,10 @@ std::int32_t CUpdateContext::QueryProductTypes() {
         ns1__queryPdtTypesResponse reply;
         const char* endpoint = m_strServiceUrl.empty() ? nullptr : m_strServiceUrl.c_str();
         const int call = soap_call___ns1__queryPdtTypes(session.get(), endpoint, "", &request, &reply);
-        if (call != SOAP_OK)
+        if (call != SOAP_OK) {
+            m_serviceFailure = session.Failure(call);
             return call;
+        }
         const std::int32_t result = ReadProductTypes(reply, wantedTypes);
         if (result != 0)
             return result;
@@ -125,5 +131,7 @@ void CUpdateContext::ShowQueryOutcome(QueryOutcome outcome, std::int32_t result)
     std::string text = GetLangText(message.section, message.key);
     if (message.appendResult)
         text += std::to_string(result);
+    if (const char* cause = NetFailureKey(m_serviceFailure.kind))
+        text += " (" + WithValue(GetLangText("WebError", cause), m_serviceFailure.detail) + ")";
     ShowStatus(text, message.popup);
 }

@@ -44,6 +44,15 @@ public:
 
     soap* get() const { return m_soap; }
 
+    // Why a call that ended with the runtime's error `call` failed: what the transport saw, else the HTTP
+    // status the runtime gives as its error.
+    platform::NetFailureCause Failure(int call) const {
+        platform::NetFailureCause cause = m_transport ? m_transport->Failure() : platform::NetFailureCause{};
+        if (cause.kind == platform::NetFailure::None && call >= 100 && call < 600)
+            cause = {platform::NetFailure::HttpStatus, std::to_string(call)};
+        return cause;
+    }
+
 private:
     soap* m_soap;
     // Outlives the context's last call-back: soap_free() closes what the transport opened.

@@ -40,7 +40,8 @@ bool ExpectPeer(SSL* ssl, const std::string& host) {
 } // namespace
 
 bool StartTls(soap* s, int fd, const std::string& host, const std::string& caFile, int timeoutMs,
-              const platform::StopSignal* stop) {
+              const platform::StopSignal* stop, bool& timedOut) {
+    timedOut = false;
     static std::once_flag initialised;
     std::call_once(initialised, [] {
         soap_ssl_init();
@@ -80,6 +81,7 @@ bool StartTls(soap* s, int fd, const std::string& host, const std::string& caFil
         }
         if (wait != platform::StopWait::Ready) {
             SSL_free(ssl);
+            timedOut = wait == platform::StopWait::TimedOut;
             return Failed(s, wait == platform::StopWait::Stopped ? "stopped" : "TLS handshake timed out");
         }
     }

@@ -172,3 +172,8 @@ CSoapTransport::CSoapTransport(soap* s, const platform::StopSignal* stop, std::s
 }
 
 CSoapTransport::~CSoapTransport() = default;
+
+platform::NetFailureCause CSoapTransport::Failure() const {
+    // WinINet's errors are not told apart here; an HTTP status still is (CSoapSession::Failure).
+    return {};
+}

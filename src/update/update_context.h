@@ -8,6 +8,7 @@
 #include "update/update_config.h"
 #include "update/update_outcome.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -80,6 +81,10 @@ public:
     // still passes every check of ExamineToolPackage is handed over.
     void InstallToolPackage();
 
+    // Why the product-type query of the last QueryServer could not reach the service or hear its answer;
+    // its message says so after the outcome's text.
+    platform::NetFailureCause m_serviceFailure;
+
     std::vector<SoftVersionInfo> m_toolVersionList;
     std::vector<SoftVersionInfo> m_firmwareVersionList;
 
@@ -98,6 +103,11 @@ public:
     std::string ToolVersionForOtherSystem() const;
     // Another copy was updating the program folder: this run wrote nothing.
     bool m_bFolderBusy = false;
+
+    // The download in flight, for a front-end's progress line: the bytes its answer announces (0 while none
+    // is under way) and those received so far.
+    std::atomic<std::uint64_t> m_nDownloadTotal{0};
+    std::atomic<std::uint64_t> m_nDownloadReceived{0};
 
     // Bounds on a stalled peer, so that an update never hangs. Tests shorten them.
     int m_nServiceConnectTimeoutSec = 10;

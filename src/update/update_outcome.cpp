@@ -75,6 +75,26 @@ QueryMessage QueryOutcomeMessage(QueryOutcome outcome) {
     return {"WebError", "Error_Unknow", true, true};
 }
 
+const char* NetFailureKey(platform::NetFailure failure) {
+    switch (failure) {
+    case platform::NetFailure::None:
+        return nullptr;
+    case platform::NetFailure::Refused:
+        return "Error_CauseRefused";
+    case platform::NetFailure::HostNotFound:
+        return "Error_CauseHostNotFound";
+    case platform::NetFailure::TimedOut:
+        return "Error_CauseTimedOut";
+    case platform::NetFailure::TlsFailed:
+        return "Error_CauseTlsFailed";
+    case platform::NetFailure::ProxyFailed:
+        return "Error_CauseProxyFailed";
+    case platform::NetFailure::HttpStatus:
+        return "Error_CauseHttpStatus";
+    }
+    return nullptr;
+}
+
 const char* StepOutcomeKey(UpdateProduct product, StepOutcome outcome) {
     const ProductTexts& texts = TextsOf(product);
     switch (outcome) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net_failure.h"
 #include "update/tool_package.h"
 
 #include <cstdint>
@@ -30,6 +31,10 @@ struct QueryMessage {
     bool appendResult; // the result follows the text in decimal
 };
 QueryMessage QueryOutcomeMessage(QueryOutcome outcome);
+
+// Key in section "WebError" of the text that says why the service could not be reached or heard ("{0}": the
+// cause's detail), added to the outcome's message; nullptr when the cause is not known.
+const char* NetFailureKey(platform::NetFailure failure);
 
 enum class UpdateProduct { Tool, Firmware };
 

@@ -225,16 +225,19 @@ StepOutcome CUpdateContext::RunStep(UpdateProduct product, const std::vector<Sof
     if (!DownloadPackage(downloadUrl + std::to_string(chosen.versionDetailId), packagesFolder, path))
         return StepOutcome::DownloadFailed;
     ShowStepProgress(product, StepProgress::Downloaded);
-    ShowStepProgress(product, StepProgress::Unzipping);
 
+    // A tool package for another system (a Windows installer on Linux) is not unpacked at all, nor is an
+    // unpack announced; the tool step then finds nothing this system installs and says so.
+    std::vector<std::string> names;
+    const bool listed = product == UpdateProduct::Tool && ListZipFileNames(path, names);
+    if (listed && !OffersThisSystem(names)) {
+        versionText = chosen.versionNo;
+        return StepOutcome::Updated;
+    }
+    ShowStepProgress(product, StepProgress::Unzipping);
     bool unpacked = false;
     if (product == UpdateProduct::Tool) {
-        // A package for another system (a Windows installer on Linux) is not unpacked at all; the tool step
-        // then finds nothing this system installs and says so.
-        std::vector<std::string> names;
-        if (!ListZipFileNames(path, names))
-            return StepOutcome::UnzipFailed;
-        unpacked = !OffersThisSystem(names) || UnzipToFolder(path, packagesFolder);
+        unpacked = listed && UnzipToFolder(path, packagesFolder);
     } else {
         // A failed unpack must leave the installed firmware and its version file as they are.
         const std::string staging = packagesFolder + kFirmwareStaging;

@@ -30,6 +30,8 @@ TEST(CliConventions, SeveralInterfacesWithoutAChoiceAreListedAndTheSerialChooses
     }
     EXPECT_EQ(LinesWith(text.err, "2 interfaces are attached. Choose one with --port or --serial").size(), 1u)
         << text.err;
+    EXPECT_EQ(LinesWith(text.err, "with --all.").size(), 1u)
+        << "a sentence, not a dangling colon: " << text.err;
     EXPECT_TRUE(LinesWith(text.err, "image:").empty()) << "no device got an image: " << text.err;
 
     const CliRun json = RunInTestbed(dir, "--device", "\"$CLI\" program --image image.bin --json");
@@ -59,6 +61,64 @@ TEST(CliConventions, SeveralInterfacesWithoutAChoiceAreListedAndTheSerialChooses
     EXPECT_EQ(JsonField(dir, FirstLine(unknown.out), "d['result'], d['port'], d['serial']"),
               "('no-device', None, None)")
         << unknown.out;
+}
+
+// A workshop keeps a record per device: the run names the image it wrote (size, MD5 and, for the program
+// folder's image, its version); a dry run checks image and interface and sends nothing.
+TEST(CliConventions, TheRunNamesTheImageItWroteAndADryRunSendsNothing) {
+    TempDir dir;
+    const std::string image = ImageBytes(4000, 36);
+    dir.Write(kImage, image);
+    const std::string md5 = Md5Of(image).substr(4);
+
+    const CliRun given =
+        RunInTestbed(dir, "", "\"$CLI\" program -i image.bin && \"$CLI\" program -i image.bin --json");
+    EXPECT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_EQ(LinesWith(given.out, "Image image.bin: 4000 bytes, MD5 " + md5 + ".").size(), 1u) << given.out;
+    EXPECT_EQ(
+        JsonField(dir, LinesWith(given.out, "{")[0], "d['imageBytes'], d['imageMd5'], d['imageVersion']"),
+        "(4000, '" + md5 + "', None)");
+
+    // The program folder's own image and the version recorded for it.
+    const std::string cli = ProgramFolderWithResetLog(dir);
+    ASSERT_FALSE(cli.empty());
+    dir.Write("program/Download/DOWNLOAD.bin", image);
+    dir.Write("program/Download/DOWNLOAD.ini", "[Info]\r\nVersion=V2.1.0\r\n");
+    const CliRun own = RunInTestbed(dir, "", "'" + cli + "' program --json");
+    EXPECT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_EQ(JsonField(dir, FirstLine(own.out), "d['imageMd5'], d['imageVersion']"),
+              "('" + md5 + "', 'V2.1.0')")
+        << own.out;
+
+    const CliRun dry = RunInTestbed(dir, "", "\"$CLI\" program --dry-run -i image.bin --json");
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(JsonField(dir, FirstLine(dry.out),
+                        "d['result'], d['port'], d['imageBytes'], d['imageMd5'], d['bytesSent']"),
+              "('ready', '/dev/ttyACM0', 4000, '" + md5 + "', 0)")
+        << dry.out;
+    EXPECT_EQ(LinesWith(dry.err, "requests: 0,").size(), 1u) << "nothing was sent: " << dry.err;
+
+    // A port that does not open fails the dry run as it would fail the job.
+    const CliRun held = RunInTestbed(
+        dir, "", "flock -n /dev/ttyACM0 \"$CLI\" program --dry-run -p /dev/ttyACM0 -i image.bin");
+    EXPECT_EQ(held.exitCode, 5) << held.err;
+    EXPECT_NE(held.err.find("The port /dev/ttyACM0 is in use by another program."), std::string::npos)
+        << held.err;
+}
+
+// A port discovery passes over is still opened when --port names it, with a warning first.
+TEST(CliConventions, APassedOverPortNamedByPortIsWarnedAbout) {
+    TempDir dir;
+    dir.Write(kImage, ImageBytes(1000, 37));
+    const CliRun run = RunInTestbed(dir, "--decoys 1", "\"$CLI\" program -p /dev/ttyUSB0 -i image.bin");
+    EXPECT_NE(
+        run.err.find("Warning: /dev/ttyUSB0 is not the interface's port (its name is not the interface's); "
+                     "it is opened because --port names it."),
+        std::string::npos)
+        << run.err;
+    const CliRun own = RunInTestbed(dir, "--decoys 1", "\"$CLI\" program -p /dev/ttyACM0 -i image.bin");
+    EXPECT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_EQ(own.err.find("Warning:"), std::string::npos) << own.err;
 }
 
 // A bad image is told at once, as an image problem, naming the file (and its size), whether or not a device
@@ -135,7 +195,8 @@ TEST(CliConventions, TheOutcomeIsTheLastLineOnATerminal) {
         const char* code;
     } cases[] = {
         {"success", "--pace 115200", "The firmware was updated successfully.", false, "0\n"},
-        {"failure", "--pace 115200 --fault 2403:wrong-status:1:4:3", "Communication with the device failed.",
+        {"failure: its log and what to do next follow its cause",
+         "--pace 115200 --fault 2403:wrong-status:1:4:3", "Reconnect the device and run program again.",
          false, "1\n"},
         {"a device that takes its time to come back", "--mode 01,01 --mode 00,00 --renumber-delay 4",
          "The firmware was updated successfully.", true, "0\n"},
@@ -152,6 +213,21 @@ TEST(CliConventions, TheOutcomeIsTheLastLineOnATerminal) {
         EXPECT_EQ(LastScreenLine(screen), c.last) << screen;
         EXPECT_EQ(screen.find("waiting for the device") != std::string::npos, c.waits) << screen;
     }
+}
+
+// With several devices, one that has ended says how on its live line at once, while the others go on.
+TEST(CliConventions, AFinishedDeviceShowsItsOutcomeWhileOthersRun) {
+    TempDir dir;
+    dir.Write(kImage, ImageBytes(40000, 35));
+    const CliRun run = RunInTestbed(
+        dir, "--wrong-status-at 2503 --device --pace 115200",
+        "script -qec '\"$CLI\" program --all --image image.bin' /dev/null >screen.txt; echo $? >code.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(dir / "code.txt"), "8\n");
+    const std::string screen = ReadFileBytes(dir / "screen.txt");
+    // A live frame: the ended device's line, then the running one's bar.
+    EXPECT_NE(screen.find("ttyACM0: The device refused the unlock key.\r\nttyACM1 ["), std::string::npos)
+        << screen;
 }
 
 // --quiet leaves the outcome alone; --no-progress only the progress out.
@@ -193,8 +269,26 @@ TEST(CliConventions, UsageLanguageAndVersion) {
     const CliRun language = RunCli(dir, "\"$CLI\" --lang xx list --json");
     EXPECT_EQ(language.exitCode, 2);
     const std::string message = JsonField(dir, FirstLine(language.out), "d['message']");
-    for (const char* code : {" de ", " en ", " pt ", " TW "})
+    for (const char* code : {" de ", " en ", " pt ", " tw "})
         EXPECT_NE(message.find(code), std::string::npos) << code << " in " << message;
+    const CliRun help = RunCli(dir, "\"$CLI\" program --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(LinesWith(help.out, "Language codes: ").size(), 1u) << help.out;
+    EXPECT_NE(help.out.find(" fi "), std::string::npos) << "codes in one case: " << help.out;
+
+    // Language tags as well as file codes, in any case.
+    const struct {
+        const char* tag;
+        const char* text; // of the chosen file
+    } tags[] = {
+        {"zh-Hans", "没有连接接口设备。"}, {"ZH_cn", "没有连接接口设备。"}, {"zh_TW", "沒有連接介面裝置。"}};
+    for (const auto& tag : tags) {
+        SCOPED_TRACE(tag.tag);
+        const CliRun run =
+            RunInTestbed(dir, "--no-interface", std::string("\"$CLI\" --lang ") + tag.tag + " list");
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_NE(run.err.find(tag.text), std::string::npos) << run.err;
+    }
 
     // A locale's name falls back to its language, as the locale does.
     for (const char* code : {"pt_BR", "pt-BR", "pt_BR.UTF-8"}) {
@@ -202,7 +296,7 @@ TEST(CliConventions, UsageLanguageAndVersion) {
         const CliRun run =
             RunInTestbed(dir, "--no-interface", std::string("\"$CLI\" --lang ") + code + " list");
         EXPECT_EQ(run.exitCode, 3) << run.err;
-        EXPECT_NE(run.out.find("Nenhuma interface ligada."), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("Nenhuma interface ligada."), std::string::npos) << run.err;
     }
 
     const CliRun version = RunCli(dir, "\"$CLI\" -V");

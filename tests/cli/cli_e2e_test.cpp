@@ -49,11 +49,19 @@ TEST(CliList, ShowsTheInterfacesTheUnboundOneAndWhyTheDecoyWasPassedOver) {
               "('6666', '6667')");
 }
 
+// Nothing attached is a result, not a table: said on standard error, and in the document for a script.
 TEST(CliList, NoInterfaceIsExitCodeThree) {
     TempDir dir;
     const CliRun run = RunInTestbed(dir, "--no-interface --decoys 1", "\"$CLI\" list");
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_NE(run.out.find("No interface is attached."), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("No interface is attached."), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("No interface is attached."), std::string::npos) << run.out;
+
+    const CliRun json = RunInTestbed(dir, "--no-interface --decoys 1", "\"$CLI\" list --json");
+    EXPECT_EQ(json.exitCode, 3);
+    EXPECT_EQ(JsonField(dir, json.out, "d['interfaces'], d['result'], d['exitCode'], d['message']"),
+              "([], 'no-device', 3, 'No interface is attached.')")
+        << json.out;
 }
 
 // The image reaches the device byte for byte, on the port discovery finds and on a port the user names (the
@@ -113,7 +121,7 @@ TEST(CliProgram, FailuresEndWithTheirOwnCodeAndMessage) {
          "flock -n /dev/ttyACM0 \"$CLI\" program --port /dev/ttyACM0 --image image.bin --json", 5,
          "The port /dev/ttyACM0 is in use by another program.", "port-not-opened"},
         {"key refused", "--wrong-status-at 2503", "\"$CLI\" program --image image.bin --json", 6,
-         "The device data check failed.", "unlock-refused"},
+         "The device refused the unlock key.", "key-refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,8 +148,7 @@ namespace {
 // Ctrl-C or SIGTERM in the middle of a transfer: the job stops the way the window's Exit stops it, the tool
 // ends within a second with the signal's own code (130 for Ctrl-C, 143 for SIGTERM, as shells count them),
 // says so in its document too, and the port is free again for the next run, whose image the device then takes
-// from the start. (The device still answers the block it was sent; the next run starts once that late answer
-// is in, as the protocol has no way to tell it from the answer to its first request.)
+// from the start.
 TEST(CliProgram, AnInterruptStopsTheTransferWithinASecondAndFreesThePort) {
     TempDir dir;
     dir.Write(kImage, ImageBytes(100 * 1024, 11));
@@ -160,7 +167,7 @@ TEST(CliProgram, AnInterruptStopsTheTransferWithinASecondAndFreesThePort) {
                 "start=$(date +%s%N); kill -") +
                 signal +
                 " $pid; wait $pid; code=$?; end=$(date +%s%N); echo \"exit $code after $(( (end - start) / "
-                "1000000 )) ms\"; sleep 1; \"$CLI\" program --image next.bin");
+                "1000000 )) ms\"; \"$CLI\" program --image next.bin");
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         const auto stop = LinesWith(run.out, "exit ");
         ASSERT_EQ(stop.size(), 1u) << run.out;
@@ -181,6 +188,36 @@ TEST(CliProgram, AnInterruptStopsTheTransferWithinASecondAndFreesThePort) {
         EXPECT_NE(report[0].find("1000 bytes, " + Md5Of(next) + ", digest accepted"), std::string::npos)
             << report[0];
     }
+}
+
+// The device still answers the block the stopped run sent, after the next run has opened the port: that late
+// answer is not the answer to the next run's first request. Three rounds of stop-then-program on one device
+// that answers every block 400 ms late, each next run started at once.
+TEST(CliProgram, ProgrammingAgainRightAfterAStopSucceeds) {
+    TempDir dir;
+    dir.Write(kImage, ImageBytes(40 * 1024, 21));
+    const std::string next = ImageBytes(6000, 22);
+    dir.Write("next.bin", next);
+    const CliRun run =
+        RunInTestbed(dir, "--late 2403:400",
+                     "for round in 1 2 3; do "
+                     "\"$CLI\" program --image image.bin --no-progress >/dev/null 2>&1 & pid=$!; sleep 1.5; "
+                     "kill -INT $pid; "
+                     "wait $pid; stopped=$?; "
+                     "\"$CLI\" program --image next.bin --json >next$round.json 2>next$round.err; "
+                     "echo \"round $round: stopped $stopped, then $?\"; done");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(LinesWith(run.out, "round " + std::to_string(round) + ": stopped 130, then 0").size(), 1u)
+            << run.out << ReadFileBytes(dir / ("next" + std::to_string(round) + ".err"));
+        const std::string document = ReadFileBytes(dir / ("next" + std::to_string(round) + ".json"));
+        EXPECT_EQ(JsonField(dir, document, "d['result'], d['bytesSent']"), "('success', 6000)") << document;
+    }
+    const auto report = LinesWith(run.err, "image: DOWNLOAD.BIN");
+    ASSERT_EQ(report.size(), 1u) << run.err;
+    EXPECT_NE(report[0].find("6000 bytes, " + Md5Of(next) + ", digest accepted"), std::string::npos)
+        << report[0];
 }
 
 } // namespace

@@ -110,22 +110,25 @@ TEST(CliOptions, ProblemsNameTheWordAtFault) {
     }
 }
 
-// --lang takes a locale's name as the locale does: the region and the encoding give way to the language.
+// --lang takes a locale's name as the locale does: the region and the encoding give way to the language;
+// Chinese chooses by its script.
 TEST(CliLanguage, ALocaleNameFallsBackToItsLanguage) {
     const std::vector<std::string> shipped = {"FI", "TW", "cn", "de", "en", "pt"};
     const struct {
         const char* typed;
         const char* chosen;
     } cases[] = {
-        {"pt", "pt"},         {"PT", "pt"},   {"pt_BR", "pt"}, {"pt-BR", "pt"}, {"pt_BR.UTF-8", "pt"},
-        {"de_AT@euro", "de"}, {"fi", "FI"},   {"tw", "TW"},    {"xx", ""},      {"xx_PT", ""},
-        {"_pt", ""},          {".UTF-8", ""},
+        {"pt", "pt"},          {"PT", "pt"},    {"pt_BR", "pt"},   {"pt-BR", "pt"}, {"pt_BR.UTF-8", "pt"},
+        {"de_AT@euro", "de"},  {"fi", "FI"},    {"tw", "TW"},      {"xx", ""},      {"xx_PT", ""},
+        {"_pt", ""},           {".UTF-8", ""},  {"zh", "cn"},      {"zh_CN", "cn"}, {"zh-Hans", "cn"},
+        {"ZH_sg.UTF-8", "cn"}, {"zh_TW", "TW"}, {"zh-Hant", "TW"}, {"zh_HK", "TW"}, {"zh_Hant_TW", "TW"},
+        {"zhx", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(cli::ShippedLanguage(shipped, c.typed), c.chosen);
     }
-    EXPECT_EQ(cli::JoinedCodes(shipped), "FI TW cn de en pt");
+    EXPECT_EQ(cli::JoinedCodes(shipped), "fi tw cn de en pt") << "one case, as any case is taken";
 }
 
 } // namespace

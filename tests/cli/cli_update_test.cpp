@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
+#include <pthread.h>
 
 namespace {
 
@@ -73,7 +75,8 @@ const std::string kFirmwareZip =
 // A program folder (tool V1.2.0, firmware V2.0.0) whose site is the loopback server, and a command line run
 // on it.
 struct CliUpdate {
-    explicit CliUpdate(Site site, const std::string& updateConfig = UpdateFixture::DefaultConfig())
+    explicit CliUpdate(LoopbackServer::Handler site,
+                       const std::string& updateConfig = UpdateFixture::DefaultConfig())
         : server(std::move(site)) {
         dir.Write("langs/lang_en.ini",
                   ReadFileBytes(std::string(FWTOOL_SOURCE_DIR) + "/data/langs/lang_en.ini"));
@@ -231,6 +234,61 @@ TEST(CliUpdate, FirmwareOnlyLeavesTheToolAlone) {
     EXPECT_EQ(f.out, "{\"firmware\":{\"result\":\"updated\",\"version\":\"V2.1.0\"}}\n");
     EXPECT_NE(f.err.find(En("WebInfo", "Info_FirmwareUpdateComplete") + "(V2.1.0)"), std::string::npos)
         << f.err;
+    // The device still has the old image: the run says where the new one is and what writes it.
+    std::string ready = En("Cli", "update_FirmwareReady");
+    ready.replace(ready.find("%s"), 2, "firmware-update-tool program");
+    EXPECT_NE(f.err.find(ready), std::string::npos) << f.err;
+
+    // Up to date: nothing waits to be written.
+    CliUpdate current(Site{{{385, "V2.0.0", 41}}, {}});
+    EXPECT_EQ(current.Run("update --firmware-only"), cli::kExitOk) << current.out << current.err;
+    EXPECT_EQ(current.out.find(ready), std::string::npos) << current.out;
+    EXPECT_EQ(current.err.find(ready), std::string::npos) << current.err;
+}
+
+// A version that no file gives is null in the documents, never "".
+TEST(CliUpdate, UnknownVersionsAreNull) {
+    CliUpdate f(Site{{{465, "V1.2.0", 31}}, {}});
+    ASSERT_EQ(std::remove((f.dir / "Download/DOWNLOAD.ini").c_str()), 0);
+    EXPECT_EQ(f.Run("check --json"), cli::kExitOk) << f.out << f.err;
+    EXPECT_NE(f.out.find("\"firmware\":{\"installed\":null,\"newest\":null,"), std::string::npos) << f.out;
+    EXPECT_EQ(f.out.find("\"\""), std::string::npos) << f.out;
+
+    EXPECT_EQ(f.Run("update --firmware-only --json"), cli::kExitOk) << f.out << f.err;
+    EXPECT_EQ(f.out, "{\"firmware\":{\"result\":\"no-version\",\"version\":null}}\n");
+}
+
+// A service that cannot be reached says why, in the document's message too; a stop during the query speaks
+// of no port, as none was opened.
+TEST(CliCheck, TheCauseIsToldAndAStopMentionsNoPort) {
+    {
+        CliUpdate f(Site{});
+        f.dir.Write("configs/DodiriveDadiSite.ini",
+                    "[Environment]\naction=release\n[WebServiceHost_US]\nhost=http://service.invalid\n"
+                    "[HttpDownload_US]\nsite=http://service.invalid\n");
+        EXPECT_EQ(f.Run("check --json"), cli::kExitService) << f.out << f.err;
+        const std::string cause = WithValue(En("WebError", "Error_CauseHostNotFound"), "service.invalid");
+        EXPECT_NE(f.out.find(cause), std::string::npos) << f.out;
+    }
+    {
+        CliUpdate f(Site{});
+        f.dir.Write("configs/UpdateService.ini", "[Service]\n");
+        EXPECT_EQ(f.Run("check"), cli::kExitService) << f.out << f.err;
+        EXPECT_EQ((f.out + f.err).find(En("WebInfo", "Info_QueryInternetConnectStatus")), std::string::npos)
+            << "no connection is needed for a service that is not configured: " << f.out << f.err;
+        EXPECT_NE(f.out.find(En("WebError", "Error_ServiceNotConfigured")), std::string::npos) << f.out;
+    }
+    {
+        // The service answers only after the stop: Ctrl-C reaches the main thread, which waits for the job.
+        const pthread_t main = pthread_self();
+        CliUpdate f([main](const HttpRequest&, LoopbackPeer& peer) {
+            pthread_kill(main, SIGINT);
+            peer.Pause(std::chrono::seconds(20));
+        });
+        EXPECT_EQ(f.Run("check"), 130) << f.out << f.err;
+        EXPECT_NE(f.err.find(En("Cli", "err_StoppedUpdate")), std::string::npos) << f.err;
+        EXPECT_EQ(f.err.find(En("Cli", "err_Stopped")), std::string::npos) << f.err;
+    }
 }
 
 // The installer question as the window asks it: without --yes and without anyone to ask, Cancel; with --yes,
@@ -344,6 +402,8 @@ TEST(CliUpdate, AToolPackageForAnotherSystemIsNoUpdate) {
     EXPECT_NE(f.out.find("\"installer\":\"not-offered\""), std::string::npos) << f.out;
     EXPECT_FALSE(Exists(f.dir / "Packages/FIRMWARETOOL_setup.exe"))
         << "the other system's installer stays packed";
+    for (const char* key : {"Info_UnzipFirmwareTooling", "Info_UnzipFirmwareToolComplete"})
+        EXPECT_EQ(f.err.find(En("WebInfo", key)), std::string::npos) << "nothing was unpacked: " << f.err;
 
     EXPECT_EQ(f.Run("check --json"), cli::kExitOk) << f.out << f.err;
     EXPECT_NE(f.out.find("\"tool\":{\"installed\":\"V1.2.0\",\"newest\":\"V1.3.0\",\"updateAvailable\":false,"

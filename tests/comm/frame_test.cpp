@@ -9,6 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -302,6 +312,114 @@ TEST(ReceiveFrame, ADeviceThatNeverStopsSendingStillEndsTheWait) {
     std::uint8_t answer[comm::kAnswerBufferSize];
     EXPECT_EQ(comm.ReceiveFrame(answer), 0);
     EXPECT_EQ(comm.Port().WaitReadable(0), platform::PortWait::Readable) << "the wait ran on past its 10 s";
+}
+
+} // namespace
+
+namespace {
+
+// The answer a stopped job's data block gets after the job has gone: 64 03 00.
+const Bytes kLateBlockAnswer = AnswerFrame({0xF8, 0xF0, 0x00, 0x04, 0x07, 0x64, 0x03, 0x00});
+const Bytes kEmptyAnswer = AnswerFrame({0xF8, 0xF0, 0x00, 0x01, 0x09});
+
+TEST_F(FrameOnPty, AnswersToOtherRequestsAreDroppedAndTheWaitGoesOn) {
+    const std::uint8_t query[] = {0x21, 0x14};
+    const struct {
+        const char* name;
+        Bytes before; // what arrives ahead of the mode query's answer
+    } cases[] = {
+        {"a late data-block answer", kLateBlockAnswer},
+        {"two late answers", Join({kLateBlockAnswer, kLateBlockAnswer})},
+        {"an empty answer", kEmptyAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(std::begin(answer), std::end(answer), 0xEE);
+        peer.Send(c.before);
+        // The real answer comes well after the gap that ends a frame: the wait is for the answer, not a
+        // frame.
+        std::thread later([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            clock.Advance(500);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            peer.Send(kModeAnswer);
+        });
+        const int got = comm.Transact(query, 2, answer);
+        later.join();
+        EXPECT_EQ(got, 4);
+        EXPECT_EQ(Bytes(answer, answer + 5), (Bytes{0x61, 0x14, 0x00, 0x00, 0xEE}))
+            << "only the answer itself is copied";
+        EXPECT_EQ(comm.GetAnswerCode(), 0x6114);
+        peer.Receive(100);
+    }
+}
+
+TEST_F(FrameOnPty, AnAnswerToAnotherRequestDoesNotEndTheWaitEarly) {
+    const std::uint8_t query[] = {0x21, 0x14};
+    peer.Send(kLateBlockAnswer);
+    const std::uint32_t start = clock.TickCount();
+    EXPECT_EQ(comm.Transact(query, 2, answer), comm::kNoAnswer);
+    EXPECT_GE(clock.TickCount() - start, comm::kAnswerWaitMs);
+    EXPECT_EQ(answer[0], 0) << "a dropped frame leaves the answer buffer alone";
+    EXPECT_NE(comm.GetAnswerCode(), 0x6403);
+}
+
+TEST_F(FrameOnPty, WithoutARequestAnyAnswerIsTaken) {
+    peer.Send(kLateBlockAnswer);
+    EXPECT_EQ(comm.ReceiveFrame(answer), 3);
+    EXPECT_EQ(comm.GetAnswerCode(), 0x6403);
+}
+
+TEST_F(FrameOnPty, OpeningDiscardsWhatWasWaitingAndAHalfFrame) {
+    // A half answer taken in before the port was closed, and a whole one left in the line.
+    peer.Send({0x55, 0xAA, 0xF8, 0xF0, 0x00});
+    EXPECT_EQ(comm.ReceiveFrame(answer), 0);
+    peer.Send(kModeAnswer);
+    ASSERT_EQ(comm.Port().WaitReadable(1000), platform::PortWait::Readable);
+    ASSERT_TRUE(comm.Open(peer.pty.portPath()));
+
+    // Had the half frame survived, these bytes would complete it with a wrong check and be lost; had the line
+    // kept its bytes, the first call would see the stale answer.
+    peer.Send(kModeAnswer);
+    EXPECT_EQ(comm.ReceiveFrame(answer), 4);
+    EXPECT_EQ(comm.ReceiveFrame(answer), 0) << "only the answer sent after the opening arrives";
+}
+
+TEST_F(FrameOnPty, TheUnlockExchangeTakesOnlyItsOwnAnswers) {
+    // Answers 65 02 x k0..k3 and 65 03 x 00, each after a late block answer.
+    const Bytes request =
+        AnswerFrame({0xF8, 0xF0, 0x00, 0x08, 0x01, 0x65, 0x02, 0x00, 0x11, 0x22, 0x33, 0x44});
+    const Bytes key = AnswerFrame({0xF8, 0xF0, 0x00, 0x05, 0x03, 0x65, 0x03, 0x00, 0x00});
+    std::thread device([&] {
+        peer.Receive(2000); // the unlock request
+        peer.Send(Join({kLateBlockAnswer, request}));
+        const Bytes sentKey = peer.Receive(2000);
+        ASSERT_GE(sentKey.size(), 14u);
+        EXPECT_EQ(Bytes(sentKey.begin() + 10, sentKey.begin() + 14), (Bytes{0x11, 0x22, 0x33, 0x44}));
+        peer.Send(Join({kLateBlockAnswer, key}));
+    });
+    EXPECT_EQ(comm.Unlock(), 0);
+    device.join();
+}
+
+TEST_F(FrameOnPty, TheLogNamesADroppedAnswer) {
+    const std::string folder = ::testing::TempDir() + "drop-log-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    ASSERT_TRUE(comm.CreateLog());
+    ASSERT_EQ(::chdir(previous), 0);
+
+    const std::uint8_t query[] = {0x21, 0x14};
+    peer.Send(Join({kLateBlockAnswer, kModeAnswer}));
+    EXPECT_EQ(comm.Transact(query, 2, answer), 4);
+    // Each line is flushed as it is written; the log names its own file.
+    ASSERT_EQ(comm.LogPath().rfind(folder + "/log/", 0), 0u) << comm.LogPath();
+    std::ifstream in(comm.LogPath(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("Dropped: 0X64,0X03 does not answer 0X21,0X14\r\n"), std::string::npos) << text;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

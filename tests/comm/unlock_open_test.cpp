@@ -32,7 +32,7 @@ TEST(Unlock, ResultCodesAndCounter) {
          1},
         {"answer of 6 bytes", {{0x2502, FaultAction::ShortAnswer}}, comm::kUnlockRefused, 1, 1},
         {"answer of 8 bytes", {{0x2502, FaultAction::LongAnswer}}, comm::kUnlockRefused, 1, 1},
-        {"key refused", {{0x2503, FaultAction::WrongStatus}}, comm::kUnlockRefused, 2, 3},
+        {"key refused", {{0x2503, FaultAction::WrongStatus}}, comm::kUnlockKeyRefused, 2, 3},
         {"no answer to the key counts as accepted", {{0x2503, FaultAction::NoAnswer}}, 0, 2, 4},
     };
     for (const std::uint8_t start : {std::uint8_t{0}, std::uint8_t{253}}) {

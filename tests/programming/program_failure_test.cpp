@@ -43,6 +43,7 @@ TEST(UnlockFailure, SilenceIsToldApartFromRefusal) {
         {comm::kUnlockKeyWriteFailed, ProgramFailure::UnlockRefused},
         {comm::kUnlockRequestWriteFailed, ProgramFailure::UnlockRefused},
         {comm::kUnlockRefused, ProgramFailure::UnlockRefused},
+        {comm::kUnlockKeyRefused, ProgramFailure::KeyRefused},
     };
     for (const auto& c : cases)
         EXPECT_EQ(programming::UnlockFailure(c.result), c.cause) << c.result;

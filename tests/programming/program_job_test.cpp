@@ -196,7 +196,8 @@ void CheckScenario(const Scenario& s) {
 
 TEST(ProgramThread, ImageSizes) {
     const Scenario scenarios[] = {
-        {"empty image", 0, {}, kGoodRun, 0, "2114 2502 2503 2402 2404", true, {1, 3, 5, 7, 9}},
+        // Nothing to write is not a firmware: no frame goes out.
+        {"empty image", 0, {}, {"Info_OpenDownloadFile", "!Info_DownloadFileError"}, 1, "", false, {}},
         {"1 byte", 1, {}, kGoodRun, 0, "2114 2502 2503 2402 2403 2404", true, {1, 3, 5, 7, 9, 11}},
         {"99 bytes", 99, {}, kGoodRun, 0, "2114 2502 2503 2402 2403 2404", true, {}},
         {"100 bytes", 100, {}, kGoodRun, 0, "2114 2502 2503 2402 2403 2404", true, {}},
@@ -271,7 +272,7 @@ TEST(ProgramThread, ModePreparation) {
         {"mode query unanswered",
          100,
          Script({kReady}, {{0x2114, FaultAction::NoAnswer}}),
-         UpToPreparation(failed),
+         UpToPreparation("!Info_DeviceSilent"),
          6,
          "2114",
          false,
@@ -279,7 +280,7 @@ TEST(ProgramThread, ModePreparation) {
         {"mode query answer corrupted",
          100,
          Script({kReady}, {{0x2114, FaultAction::CorruptCheck}}),
-         UpToPreparation(failed),
+         UpToPreparation("!Info_DeviceSilent"),
          6,
          "2114",
          false,
@@ -303,7 +304,7 @@ TEST(ProgramThread, Unlock) {
         {"preparation: key refused",
          100,
          Script({notReady}, {{0x2503, FaultAction::WrongStatus}}),
-         UpToPreparation("!Info_CheckDataError"),
+         UpToPreparation("!Info_KeyRefused"),
          6,
          "2114 2502 2503",
          false,
@@ -319,7 +320,7 @@ TEST(ProgramThread, Unlock) {
         {"step 8: key refused",
          100,
          Script({kReady}, {{0x2503, FaultAction::WrongStatus}}),
-         UpToPreparation("!Info_CheckDataError"),
+         UpToPreparation("!Info_KeyRefused"),
          4,
          "2114 2502 2503",
          false,
@@ -359,7 +360,7 @@ TEST(ProgramThread, Transfer) {
         {"file header unanswered",
          100,
          Script({kReady}, {{0x2402, FaultAction::NoAnswer}}),
-         UpToTransfer("!Info_SendFileNameError"),
+         UpToTransfer("!Info_DeviceSilent"),
          0,
          "2114 2502 2503 2402",
          false,
@@ -384,7 +385,7 @@ TEST(ProgramThread, Transfer) {
         {"digest refused",
          4097,
          Script({kReady}, {{0x2404, FaultAction::WrongStatus}}),
-         UpToTransfer("!Info_CommunicationError"),
+         UpToTransfer("!Info_DigestRefused"),
          0,
          "2114 2502 2503 2402 2403*2 2404",
          false,
@@ -392,7 +393,7 @@ TEST(ProgramThread, Transfer) {
         {"digest unanswered",
          4097,
          Script({kReady}, {{0x2404, FaultAction::NoAnswer}}),
-         UpToTransfer("!Info_CommunicationError"),
+         UpToTransfer("!Info_DeviceSilent"),
          0,
          "2114 2502 2503 2402 2403*2 2404",
          false,
@@ -435,21 +436,21 @@ TEST(ProgramThread, ADeviceUnpluggedMidJob) {
         {"during a data block",
          threeBlocks,
          Script({kReady}, {{0x2403, FaultAction::HangUp, 1, 1, 1}}),
-         UpToTransfer("!Info_CommunicationError"),
+         UpToTransfer("!Info_DeviceDisconnected"),
          0,
          "2114 2502 2503 2402 2403*2",
          {100}},
         {"during the digest",
          threeBlocks,
          Script({kReady}, {{0x2404, FaultAction::HangUp}}),
-         UpToTransfer("!Info_CommunicationError"),
+         UpToTransfer("!Info_DeviceDisconnected"),
          0,
          "2114 2502 2503 2402 2403*3 2404",
          {100}},
         {"during the file header",
          100,
          Script({kReady}, {{0x2402, FaultAction::HangUp}}),
-         UpToTransfer("!Info_SendFileNameError"),
+         UpToTransfer("!Info_DeviceDisconnected"),
          0,
          "2114 2502 2503 2402",
          {100}},
@@ -522,6 +523,7 @@ TEST(ProgramThread, CheckImageJudgesAsTheJobDoes) {
     } cases[] = {
         {"largest", 983040, "download/DOWNLOAD.bin", programming::ProgramFailure::None},
         {"one byte too many", 983041, "download/DOWNLOAD.bin", programming::ProgramFailure::ImageTooLarge},
+        {"empty", 0, "download/DOWNLOAD.bin", programming::ProgramFailure::ImageEmpty},
         {"none", kNoImage, "download/DOWNLOAD.bin", programming::ProgramFailure::ImageUnreadable},
         {"a folder of its name", kNoImage, "download/DOWNLOAD.bin/inner",
          programming::ProgramFailure::ImageUnreadable},
@@ -573,14 +575,14 @@ TEST(ProgramThread, AFolderNamedLikeTheImageIsNoImage) {
 }
 
 TEST(ProgramThread, TheCounterRunsOnAcrossJobs) {
-    Job job(0, Script({kReady}));
+    Job job(1, Script({kReady}));
     EXPECT_EQ(job.Run(), 0);
-    EXPECT_EQ(job.context.m_comm.GetSequence(), 10);
+    EXPECT_EQ(job.context.m_comm.GetSequence(), 12);
     job.sim.Start(job.pty.master());
     EXPECT_EQ(job.Run(), 0);
     const Bytes sequences = job.record.Sequences();
-    ASSERT_EQ(sequences.size(), 10u);
-    EXPECT_EQ(sequences[5], 11);
+    ASSERT_EQ(sequences.size(), 12u);
+    EXPECT_EQ(sequences[6], 13);
 }
 
 // After switch kind 1 the device comes back under a new port name, which discovery has stored meanwhile.

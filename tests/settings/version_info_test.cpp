@@ -142,11 +142,35 @@ TEST_F(LoadVersions, VersionLineGoesToTheStatusBoxWithoutPopup) {
               (RecordingWindow::Status{"FirmwareToolVersion V1.02.003,  FirmwareVersion V2.0.1", false}));
 }
 
-TEST_F(LoadVersions, NothingPresentShowsOnlyTheLabels) {
-    ctx.LoadVersionInfo();
-    ASSERT_EQ(window.statuses().size(), 1u);
-    EXPECT_EQ(window.statuses()[0].text, "FirmwareToolVersion ,  FirmwareVersion V");
-    EXPECT_EQ(ctx.m_toolVersion, (VersionNumber{0, 0, 0}));
+// The firmware's text gets one "V" in front, never a second; a version that no file gives is said as
+// unknown, not as a bare "V" or nothing.
+TEST_F(LoadVersions, VersionLineSpellsEachVersionOnce) {
+    struct Case {
+        const char* tool; // nullptr: file absent
+        const char* firmware;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"V1.2.0", "V2.1.0", "FirmwareToolVersion V1.2.0,  FirmwareVersion V2.1.0"},
+        {"V1.2.0", "v2.1.0", "FirmwareToolVersion V1.2.0,  FirmwareVersion v2.1.0"},
+        {"V1.2.0", "2.1.0", "FirmwareToolVersion V1.2.0,  FirmwareVersion V2.1.0"},
+        {nullptr, nullptr, "FirmwareToolVersion VersionUnknown,  FirmwareVersion VersionUnknown"},
+        {"V1.2.0", "", "FirmwareToolVersion V1.2.0,  FirmwareVersion VersionUnknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TempDir fresh;
+        ctx.m_strAppFolder = fresh.path();
+        if (c.tool)
+            fresh.Write("DodiriveDadiVer.ini", std::string("[Info]\nVersion=") + c.tool + "\n");
+        if (c.firmware)
+            fresh.Write(kFlat, std::string("[Info]\nVersion=") + c.firmware + "\n");
+        const size_t before = window.statuses().size();
+        ctx.LoadVersionInfo();
+        ASSERT_EQ(window.statuses().size(), before + 1);
+        EXPECT_EQ(window.statuses().back().text, c.line);
+    }
+    EXPECT_EQ(ctx.m_toolVersion, (VersionNumber{1, 2, 0}));
 }
 
 TEST_F(LoadVersions, FolderInOtherCaseIsFoundAndDeleted) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -299,6 +300,38 @@ TEST(DownloadPackage, ProgressInKibAndHundredKibUnits) {
         EXPECT_EQ(f.window.timerStarts(), std::vector<int>{200});
         EXPECT_EQ(ReadFileBytes(path).size(), c.size);
     }
+}
+
+// While the body comes, a front-end's progress line reads the bytes received of those announced; between
+// downloads nothing is announced, so no line is drawn.
+TEST(DownloadPackage, TheTransferInFlightIsCountedInBytes) {
+    const std::string body = Body(50000);
+    std::atomic<bool> release{false};
+    LoopbackServer server([&](const HttpRequest&, LoopbackPeer& peer) {
+        peer.Send(Head(200, Length(body.size()) + Disposition("attachment; filename=\"p.zip\"")) + "\r\n");
+        peer.Send(body.substr(0, 20001));
+        while (!release)
+            peer.Pause(std::chrono::milliseconds(10));
+        peer.Send(body.substr(20001));
+    });
+    UpdateFixture f;
+    f.ctx.m_nDownloadStallMs = 60000;
+    EXPECT_EQ(f.ctx.m_nDownloadTotal.load(), 0u);
+    bool downloaded = false;
+    std::string path;
+    std::thread worker(
+        [&] { downloaded = f.ctx.DownloadPackage(server.Url("/p"), f.dir / "Packages", path); });
+    // Until the first half has arrived (or the download ended without it, which the checks below show).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (f.ctx.m_nDownloadReceived.load() < 20001 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(f.ctx.m_nDownloadReceived.load(), 20001u);
+    EXPECT_EQ(f.ctx.m_nDownloadTotal.load(), body.size());
+    release = true;
+    worker.join();
+    EXPECT_TRUE(downloaded);
+    EXPECT_EQ(f.ctx.m_nDownloadReceived.load(), body.size());
+    EXPECT_EQ(f.ctx.m_nDownloadTotal.load(), 0u) << "no transfer is under way any more";
 }
 
 TEST(DownloadPackage, FollowsARedirectToThePackage) {

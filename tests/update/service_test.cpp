@@ -190,6 +190,11 @@ std::string TypeList(std::initializer_list<int> ids) {
     return list + "</pdtTypeList>";
 }
 
+// What a refused call's message adds after the outcome's text: the HTTP status the service answered with.
+std::string HttpCause(int status) {
+    return " (" + WithValue(En("WebError", "Error_CauseHttpStatus"), std::to_string(status)) + ")";
+}
+
 TEST(QueryServer, ResultsAndMessages) {
     const std::string error401 = SoapAnswer(Envelope(VersionsBody("<code>401</code>")));
     struct Case {
@@ -246,7 +251,7 @@ TEST(QueryServer, ResultsAndMessages) {
          UpdateFixture::DefaultConfig(),
          401,
          {"types"},
-         {{En("WebError", "Error_ArgError"), true}}},
+         {{En("WebError", "Error_ArgError") + HttpCause(401), true}}},
         {"HTTP 404",
          HttpAnswer(404, "no"),
          "en",
@@ -255,7 +260,7 @@ TEST(QueryServer, ResultsAndMessages) {
          UpdateFixture::DefaultConfig(),
          404,
          {"types"},
-         {{En("WebError", "Error_RequestNotExist"), true}}},
+         {{En("WebError", "Error_RequestNotExist") + HttpCause(404), true}}},
         {"HTTP 500 without a fault",
          HttpAnswer(500, "Internal Server Error"),
          "en",
@@ -264,7 +269,7 @@ TEST(QueryServer, ResultsAndMessages) {
          UpdateFixture::DefaultConfig(),
          500,
          {"types"},
-         {{En("WebError", "Error_ServerException"), true}}},
+         {{En("WebError", "Error_ServerException") + HttpCause(500), true}}},
         {"code 500",
          TypesAnswer("<code>500</code>"),
          "en",
@@ -399,8 +404,11 @@ TEST(QueryServer, WithoutAUsableKeyNothingIsSentAndTheUserIsTold) {
         EXPECT_EQ(statuses.back(),
                   (RecordingWindow::Status{En("WebError", "Error_ServiceNotConfigured"), true}));
         EXPECT_FALSE(statuses.back().text.empty());
-        for (const auto& status : statuses)
+        // Nothing will be sent: the connection is neither checked nor mentioned.
+        for (const auto& status : statuses) {
             EXPECT_NE(status.text, En("WebInfo", "Info_QueryProductInformationSuccess"));
+            EXPECT_NE(status.text, En("WebInfo", "Info_QueryInternetConnectStatus"));
+        }
     }
 }
 
@@ -472,8 +480,11 @@ TEST(QueryServer, StalledServiceEndsWithinTheTimeOut) {
         << "one receive time-out, not two";
     EXPECT_NE(result, 0);
     f.ctx.ShowQueryResult(result);
-    EXPECT_EQ(f.window.statuses().back(),
-              (RecordingWindow::Status{En("WebError", "Error_Unknow") + std::to_string(result), true}));
+    // The cause follows (ServiceCause tests it where the system tells it).
+    ASSERT_FALSE(f.window.statuses().empty());
+    EXPECT_EQ(
+        f.window.statuses().back().text.rfind(En("WebError", "Error_Unknow") + std::to_string(result), 0), 0u)
+        << f.window.statuses().back().text;
 }
 
 // Each byte of a trickled answer keeps the wait for the next one short; the whole answer still has to come

@@ -25,9 +25,9 @@ TEST(UpdateProcedure, Scenarios) {
     const std::vector<std::string> queried = {W("Info_QueryInternetConnectStatus"),
                                               W("Info_QueryProductInformation"),
                                               W("Info_QueryProductInformationSuccess")};
-    const std::vector<std::string> toolFetched = {
-        W("Info_DownloadingFirmwareTool"), W("Info_DownloadFirmwareToolSuccessed"),
-        W("Info_UnzipFirmwareTooling"), W("Info_UnzipFirmwareToolComplete")};
+    // A tool package for another system is downloaded but not unpacked, and no unpack is announced.
+    const std::vector<std::string> toolFetchedForOtherSystem = {W("Info_DownloadingFirmwareTool"),
+                                                                W("Info_DownloadFirmwareToolSuccessed")};
     const std::vector<std::string> firmwareFetched = {
         W("Info_DownloadingFirmware"), W("Info_DownloadFirmwareSuccessed"), W("Info_UnzipFirmwareing"),
         W("Info_UnzipFirmwareComplete")};
@@ -81,7 +81,7 @@ TEST(UpdateProcedure, Scenarios) {
          {0, 0, 7},
          {2, 0, 0},
          2,
-         toolFetched,
+         toolFetchedForOtherSystem,
          {31},
          "1. " + WithValue(W("Info_FirmwareToolForOtherSystem"), "V0.0.1") + "\r\n2. " +
              W("Info_FirmwareIsNewest"),
@@ -97,7 +97,7 @@ TEST(UpdateProcedure, Scenarios) {
          {1, 2, 9},
          {2, 0, 0},
          1,
-         toolFetched,
+         toolFetchedForOtherSystem,
          {32},
          "1. " + WithValue(W("Info_FirmwareToolForOtherSystem"), "V1.2.10") + "\r\n2. " +
              W("Info_FirmwareIsNewest"),

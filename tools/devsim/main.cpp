@@ -20,12 +20,13 @@
 // --stop-reading-at 2403 answers the first data block and then takes no more bytes (a wedged firmware);
 // --chatter-at 2502 answers the unlock request with noise without end; --wrong-status-at 2503 refuses the
 // unlock key. --fault 2403:wrong-status:1:2:1 refuses the first two tries of data block 1; ACTION is one of
-// no-answer, wrong-status, short-answer, long-answer, corrupt-check; FIRST and TRIES count tries from 1
-// (default 1 and 1), BLOCK is a data block's number (default: any). --no-interface leaves the testbed without
-// any interface (only the decoys). --renumber makes the device come back as /dev/ttyACM<n + 10> after a mode
-// switch with a port reset (--mode 01,01 --mode 00,00); --renumber-delay 2.5 brings it back that many seconds
-// later and --renumber-node 0 as /dev/ttyACM0 (a fast device takes the lowest free node). --serial gives the
-// device its USB serial number.
+// no-answer, wrong-status, short-answer, long-answer, corrupt-check, hang-up; FIRST and TRIES count tries
+// from 1 (default 1 and 1), BLOCK is a data block's number (default: any). --late 2403:400 answers every data
+// block 400 ms late, still answering in order (a host that gave up meanwhile finds the answer later).
+// --no-interface leaves the testbed without any interface (only the decoys). --renumber makes the device come
+// back as /dev/ttyACM<n + 10> after a mode switch with a port reset (--mode 01,01 --mode 00,00);
+// --renumber-delay 2.5 brings it back that many seconds later and --renumber-node 0 as /dev/ttyACM0 (a fast
+// device takes the lowest free node). --serial gives the device its USB serial number.
 #include "device_simulator.h"
 #include "pseudo_terminal.h"
 #include "testbed_mode.h"
@@ -74,7 +75,8 @@ bool ParseFault(const std::string& text, devsim::Fault& fault) {
                    {"wrong-status", devsim::FaultAction::WrongStatus},
                    {"short-answer", devsim::FaultAction::ShortAnswer},
                    {"long-answer", devsim::FaultAction::LongAnswer},
-                   {"corrupt-check", devsim::FaultAction::CorruptCheck}};
+                   {"corrupt-check", devsim::FaultAction::CorruptCheck},
+                   {"hang-up", devsim::FaultAction::HangUp}};
     bool known = false;
     for (const auto& a : actions) {
         if (parts[1] == a.name) {
@@ -94,6 +96,25 @@ bool ParseFault(const std::string& text, devsim::Fault& fault) {
             return false;
         *numbers[i - 2] = static_cast<int>(value);
     }
+    return true;
+}
+
+// "2403:400" -> every answer to the command comes that many milliseconds late.
+bool ParseLate(const std::string& text, devsim::Fault& fault) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+        return false;
+    char* end = nullptr;
+    const unsigned long command = std::strtoul(text.substr(0, colon).c_str(), &end, 16);
+    if (*end != '\0' || command > 0xFFFF)
+        return false;
+    const long delay = std::strtol(text.c_str() + colon + 1, &end, 10);
+    if (*end != '\0' || delay < 0 || delay > 600000)
+        return false;
+    fault.command = static_cast<std::uint16_t>(command);
+    fault.action = devsim::FaultAction::Delay;
+    fault.tries = 1000000;
+    fault.delayMs = static_cast<int>(delay);
     return true;
 }
 
@@ -141,10 +162,12 @@ constexpr const char* kUsage =
     "  --chatter-at CMD         answer CMD with noise without end\n"
     "  --wrong-status-at CMD    refuse CMD (2503: the unlock key)\n"
     "  --fault CMD:ACTION[:FIRST[:TRIES[:BLOCK]]]\n"
-    "                           ACTION is no-answer, wrong-status, short-answer, long-answer or\n"
-    "                           corrupt-check; FIRST and TRIES count tries from 1 (default 1 and 1), BLOCK "
+    "                           ACTION is no-answer, wrong-status, short-answer, long-answer,\n"
+    "                           corrupt-check or hang-up (unplugged); FIRST and TRIES count tries from 1 "
+    "(default 1 and 1), BLOCK "
     "is a\n"
     "                           data block's number (default: any)\n"
+    "  --late CMD:MS            answer every CMD MS milliseconds late\n"
     "Testbed only, per device:\n"
     "  --serial TEXT            its USB serial number\n"
     "  --renumber               come back as /dev/ttyACM<n + 10> after a switch with a port reset\n"
@@ -224,6 +247,11 @@ int main(int argc, char** argv) {
                                                    ? devsim::FaultAction::WrongStatus
                                                    : devsim::FaultAction::StopsReading;
             script.faults.push_back({static_cast<std::uint16_t>(command), action});
+        } else if (arg == "--late" && hasValue) {
+            devsim::Fault fault;
+            if (!ParseLate(argv[++i], fault))
+                return Usage();
+            script.faults.push_back(fault);
         } else if (arg == "--fault" && hasValue) {
             devsim::Fault fault;
             if (!ParseFault(argv[++i], fault))

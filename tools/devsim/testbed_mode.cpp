@@ -361,7 +361,7 @@ int RunInTestbed(const std::vector<TestbedDevice>& devices, const TestbedDecoys&
             };
         }
         simulators.back()->Start(
-            pty.master(), {}, [&pty] { pty.Jam(); }, renumber);
+            pty.master(), [&pty] { pty.Unplug(); }, [&pty] { pty.Jam(); }, renumber);
     }
     const int status = Run(command);
     records.clear();

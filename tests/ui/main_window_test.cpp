@@ -3,6 +3,7 @@
 #include "ui/style_progress.h"
 #include "ui_test_support.h"
 
+#include "support/temp_dir.h"
 #include "ui/status_box.h"
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -429,6 +431,14 @@ TEST(MainWindow, UpdateButtonRunsTheUpdateWorker) {
     TestWindow w;
     w->OnInitDialog();
     w->show();
+    // A program folder with the operator's signing key: without one the update never asks for the network.
+    TempDir folder;
+    for (const char* item : {"langs", "configs", "DodiriveDadiVer.ini"})
+        std::filesystem::copy(std::filesystem::path(FWTOOL_PROGRAM_DIR) / item,
+                              std::filesystem::path(folder.path()) / item,
+                              std::filesystem::copy_options::recursive);
+    folder.Write("configs/UpdateService.ini", "[Service]\r\nsignKey=0123456789abcdef0123456789abcdef\r\n");
+    w.context.m_strAppFolder = folder.path();
     w.context.m_bToolIsNewest = 1;
     w.context.m_nFirmwareFailure = 8;
     // The real worker, on a machine without a network connection.

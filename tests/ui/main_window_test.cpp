@@ -1,9 +1,9 @@
+#include "support/temp_dir.h"
 #include "ui/gdip_button.h"
 #include "ui/popup_box.h"
 #include "ui/style_progress.h"
 #include "ui_test_support.h"
 
-#include "support/temp_dir.h"
 #include "ui/status_box.h"
 #include <QApplication>
 #include <QClipboard>
@@ -428,20 +428,20 @@ TEST(MainWindow, ProgrammingRunsTheJobAndEndsAtTheNextTick) {
 }
 
 TEST(MainWindow, UpdateButtonRunsTheUpdateWorker) {
-    TestWindow w;
-    w->OnInitDialog();
-    w->show();
-    // A program folder with the operator's signing key: without one the update never asks for the network.
+    // The real worker, in an installation whose service is configured, on a machine without a network
+    // connection.
     TempDir folder;
     for (const char* item : {"langs", "configs", "DodiriveDadiVer.ini"})
         std::filesystem::copy(std::filesystem::path(FWTOOL_PROGRAM_DIR) / item,
                               std::filesystem::path(folder.path()) / item,
                               std::filesystem::copy_options::recursive);
     folder.Write("configs/UpdateService.ini", "[Service]\r\nsignKey=0123456789abcdef0123456789abcdef\r\n");
-    w.context.m_strAppFolder = folder.path();
+    TestWindow w;
+    w.context.m_hooks.programFolder = [&folder] { return folder.path(); };
+    w->OnInitDialog();
+    w->show();
     w.context.m_bToolIsNewest = 1;
     w.context.m_nFirmwareFailure = 8;
-    // The real worker, on a machine without a network connection.
     w.context.m_systemCalls.isConnected = [] { return false; };
     std::string told;
     bool buttonsDisabledMeanwhile = false;

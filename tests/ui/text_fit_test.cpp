@@ -159,16 +159,17 @@ std::vector<Sample> WholeSummaries(const CSettingsContext& ctx) {
 }
 
 // Texts that end up in the message box through a status report with its box.
-const Texts kReportedTexts =
-    Both(Both(Keys("ProgramInfo", {"Info_CreateLogFileError", "Info_NoDevice", "Info_OpenDownloadFileFailed",
-                                   "Info_DownloadFileError", "Info_OpenPortFailed", "Info_SendFileNameError",
-                                   "Info_CommunicationError", "Info_CheckDataError",
-                                   "Info_FirmwareUpdateSuccess", "Info_FirmwareUpdateFailed"}),
-              Both(Keys("WebInfo", {"Info_NetworkNotConnected"}),
-                   Both(Keys("WebError", {"Error_ArgError", "Error_ServerException", "Error_RequestNotExist",
-                                          "Error_DataError", "Error_ServiceNotConfigured"}),
-                        UnknownError))),
-         Both(ToolPackageReasons, InstallReports));
+const Texts kReportedTexts = Both(
+    Both(Keys("ProgramInfo", {"Info_CreateLogFileError", "Info_NoDevice", "Info_OpenDownloadFileFailed",
+                              "Info_DownloadFileError", "Info_OpenPortFailed", "Info_SendFileNameError",
+                              "Info_CommunicationError", "Info_CheckDataError", "Info_FirmwareUpdateSuccess",
+                              "Info_FirmwareUpdateFailed", "Info_DeviceSilent", "Info_KeyRefused",
+                              "Info_DigestRefused", "Info_DeviceDisconnected"}),
+         Both(Keys("WebInfo", {"Info_NetworkNotConnected"}),
+              Both(Keys("WebError", {"Error_ArgError", "Error_ServerException", "Error_RequestNotExist",
+                                     "Error_DataError", "Error_ServiceNotConfigured"}),
+                   UnknownError))),
+    Both(ToolPackageReasons, InstallReports));
 
 // Every text of the status box.
 const Texts kStatusTexts =

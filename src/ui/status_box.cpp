@@ -11,8 +11,12 @@ CStatusBox::CStatusBox(QWidget* parent) : QLabel(parent) {
     // The margin an edit box keeps around its text.
     setMargin(4);
     setAutoFillBackground(true);
-    setFocusPolicy(Qt::NoFocus);
-    setTextInteractionFlags(Qt::NoTextInteraction);
+    // Selected with the mouse; Ctrl+A and Ctrl+C work whenever it has the focus. Without keyboard selection
+    // it draws no text cursor, which would show in it for good: as the window's only control that takes the
+    // focus, it has the focus whenever the window is active.
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // After the flags, which would leave the focus to a click: Tab reaches it too.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void CStatusBox::setPlainText(const QString& text) {

@@ -72,7 +72,6 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetTitle(const QString& title) {
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
     setWindowIcon(m_icon);
     m_progress->SetPos(0);
-    m_editStatus->setEnabled(false);
     m_editStatus->SetTextColour(m_crText);
     // Language, program folder, versions (their line goes to the status box) and fonts.
     m_context.LoadStartSettings();

@@ -33,21 +33,17 @@ void CStatusBox::SetText(const std::string& text) {
 LRESULT CALLBACK CStatusBox::SubclassProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                           DWORD_PTR self) {
     switch (message) {
-    case WM_SETFOCUS:
-        // Handed back at once: the box takes no caret and no keys.
-        if (wParam && IsWindow(reinterpret_cast<HWND>(wParam)))
-            SetFocus(reinterpret_cast<HWND>(wParam));
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_CONTEXTMENU:
-    case WM_MOUSEMOVE:
-        return 0;
-    case WM_SETCURSOR:
-        SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512))); // the arrow, not the text cursor
-        return TRUE;
+    case WM_GETDLGCODE:
+        // A multi-line edit box asks for every key; Tab, Enter and Escape stay the dialog's (next control,
+        // nothing, the exit question), as in the rest of the window.
+        return DefSubclassProc(hWnd, message, wParam, lParam) & ~DLGC_WANTALLKEYS;
+    case WM_CHAR:
+        // Ctrl+A, which a multi-line edit box does not take as "select all" on every Windows version.
+        if (wParam == 1) {
+            SendMessageW(hWnd, EM_SETSEL, 0, -1);
+            return 0;
+        }
+        break;
     case WM_NCDESTROY:
         RemoveWindowSubclass(hWnd, SubclassProc, 0);
         reinterpret_cast<CStatusBox*>(self)->m_hWnd = nullptr;

@@ -4,8 +4,10 @@
 
 #include <string>
 
-// A read-only edit box that never takes the focus or a selection. Windows draws a disabled edit box's text
-// grey whatever colour its parent asks for; this one stays enabled, so its text keeps the window's colour.
+// The window's status box: a read-only edit box whose text can be selected and copied, with the mouse or
+// from the keyboard (Tab reaches it and selects its text, Ctrl+A, Ctrl+C), and which a screen reader reads as
+// the text it is. It stays enabled: Windows draws a disabled edit box's text grey whatever colour its parent
+// asks for.
 class CStatusBox {
 public:
     ~CStatusBox();

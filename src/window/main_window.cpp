@@ -15,6 +15,27 @@ CMainWindow::~CMainWindow() {
     m_context.AttachWindow(nullptr);
 }
 
+void CMainWindow::OnProgramButton() {
+    if (m_context.RequestProgramming())
+        m_startedJob = Job::Programming;
+}
+
+void CMainWindow::OnUpdateButton() {
+    if (m_context.RequestUpdate())
+        m_startedJob = Job::Update;
+}
+
+PopupBoxInfo CMainWindow::ExitQuestion() const {
+    const char* key = "tip_ConfirmExit";
+    if (m_context.JobActive()) {
+        if (m_startedJob == Job::Programming)
+            key = "tip_ConfirmExitProgramming";
+        else if (m_startedJob == Job::Update)
+            key = "tip_ConfirmExitUpdating";
+    }
+    return m_context.MakePopupInfo(2, m_context.GetLangText("GUI", key));
+}
+
 void CMainWindow::ShowStatus(const std::string& text, bool popup) {
     if (!m_calls.Run([&] { SetStatusText(text); }))
         return;
@@ -61,7 +82,7 @@ bool CMainWindow::ConfirmExit() {
     // the job now would wait for a worker that waits for the box below us.
     if (m_calls.Serving())
         return false;
-    if (PopupBox(ExitQuestion(m_context)) != 1)
+    if (PopupBox(ExitQuestion()) != 1)
         return false;
     StopJob();
     StopTimer();

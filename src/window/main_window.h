@@ -25,12 +25,16 @@ public:
     void StartProgressTimer(int intervalMs) final;
 
     // Handlers, on the window's thread.
-    void OnProgramButton() { m_context.RequestProgramming(); }
-    void OnUpdateButton() { m_context.RequestUpdate(); }
+    void OnProgramButton();
+    void OnUpdateButton();
     void OnDeviceChange() { m_context.FindOrInstall(); }
     void OnTimer();
     // Lets no later call of a running job reach the window, asks the job to stop and waits for it.
     void StopJob();
+
+    // The question asked before the window closes: while a programming job runs it says that the device is
+    // left unprogrammed, while an update runs that the update stops; otherwise the plain question.
+    PopupBoxInfo ExitQuestion() const;
 
     CSystemContext m_context;
 
@@ -56,7 +60,11 @@ protected:
     virtual void StopTimer() = 0;
 
 private:
+    enum class Job { None, Programming, Update };
+
     CCallChannel m_calls;
+    // The job the buttons started last; it is the one running while the context has a job.
+    Job m_startedJob = Job::None;
 };
 
 } // namespace window

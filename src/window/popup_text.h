@@ -1,9 +1,8 @@
 #pragma once
 
-#include "settings/settings_context.h"
 #include "settings/tool_window.h"
 
-// The message box's record as every front-end shows it, and the questions the windows ask.
+// The message box's record as every front-end shows it.
 namespace window {
 
 // Only types 1 and 2 exist; a front-end refuses any other before it builds a box.
@@ -14,10 +13,5 @@ inline bool IsKnownPopupType(int nType) {
 // The box's own copy of `info`: Cancel's caption only for two buttons, and the "\n" that language texts write
 // for a line break made a real one.
 PopupBoxInfo PopupBoxCopy(const PopupBoxInfo& info);
-
-// The question asked before the tool closes.
-inline PopupBoxInfo ExitQuestion(const CSettingsContext& context) {
-    return context.MakePopupInfo(2, context.GetLangText("GUI", "tip_ConfirmExit"));
-}
 
 } // namespace window

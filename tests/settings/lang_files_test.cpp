@@ -30,6 +30,8 @@ constexpr LangKey kLangKeys[] = {
     {"GUI", "button_OK"},
     {"GUI", "button_Cancel"},
     {"GUI", "tip_ConfirmExit"},
+    {"GUI", "tip_ConfirmExitProgramming"},
+    {"GUI", "tip_ConfirmExitUpdating"},
     {"ProgramInfo", "Info_FirmwareToolVersion"},
     {"ProgramInfo", "Info_FirmwareVersion"},
     {"ProgramInfo", "Info_CreateLogFileError"},

@@ -6,6 +6,8 @@
 
 #include "ui/status_box.h"
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -85,11 +88,10 @@ TEST(MainWindow, ReportsALogFileThatCannotBeCreated) {
     EXPECT_EQ(StatusText(w), shown);
 }
 
-TEST(MainWindow, StatusBoxShowsLightTextOnBlackThoughDisabled) {
+TEST(MainWindow, StatusBoxShowsLightTextOnBlack) {
     TestWindow w;
     w->OnInitDialog();
     w->show();
-    EXPECT_FALSE(w->m_editStatus->isEnabled());
     ASSERT_FALSE(StatusText(w).empty());
     const QImage shot = w->m_editStatus->grab().toImage();
     int brightest = 0;
@@ -100,6 +102,51 @@ TEST(MainWindow, StatusBoxShowsLightTextOnBlackThoughDisabled) {
     EXPECT_EQ(shot.pixel(shot.width() - 2, shot.height() - 2), qRgb(0, 0, 0))
         << "black ground, no scroll bar";
     EXPECT_GE(brightest, 180) << "the text keeps its light colour, not the greyed disabled one";
+}
+
+// A user reads a cause to a colleague: the status box is reached with Tab, its whole text selected with
+// Ctrl+A and copied with Ctrl+C, or selected with the mouse; keys that would edit it change nothing.
+TEST(MainWindow, StatusTextCanBeSelectedAndCopiedButNotEdited) {
+    TestWindow w;
+    w->OnInitDialog();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.dlg));
+    const std::string cause = w.context.GetLangText("ProgramInfo", "Info_OpenPortFailed") + "\nCOM7";
+    w->ShowStatus(cause, false);
+    QGuiApplication::clipboard()->setText(QStringLiteral("left from before"));
+
+    // The picture buttons take no focus: Tab from anywhere in the window lands on the status box.
+    w->m_editStatus->clearFocus();
+    ASSERT_FALSE(w->m_editStatus->hasFocus());
+    QTest::keyClick(&w.dlg, Qt::Key_Tab);
+    ASSERT_TRUE(w->m_editStatus->hasFocus()) << "Tab does not reach the status box";
+
+    QTest::keyClick(w->m_editStatus, Qt::Key_A, Qt::ControlModifier);
+    // A selection spells a line break as a paragraph separator; the copy as a line feed.
+    EXPECT_EQ(w->m_editStatus->selectedText().replace(QChar::ParagraphSeparator, u'\n').toStdString(), cause);
+    QTest::keyClick(w->m_editStatus, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), cause);
+
+    for (Qt::Key key : {Qt::Key_X, Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Return})
+        QTest::keyClick(w->m_editStatus, key, Qt::NoModifier);
+    QTest::keyClick(w->m_editStatus, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(w->m_editStatus, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(StatusText(w), cause) << "the status box is read-only";
+    EXPECT_TRUE(w->isVisible()) << "Enter in the status box presses nothing";
+
+    // With the mouse: a drag over the first line selects part of it.
+    w->ShowStatus("Port COM7 is in use by another program", false);
+    QWidget* box = w->m_editStatus;
+    const QPoint from(6, 12);
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 12), box->mapToGlobal(QPointF(200, 12)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, QPoint(200, 12));
+    EXPECT_TRUE(w->m_editStatus->hasSelectedText());
+    EXPECT_TRUE(std::string("Port COM7 is in use by another program")
+                    .starts_with(w->m_editStatus->selectedText().toStdString()));
 }
 
 TEST(MainWindow, DisabledLookAndItsReturn) {
@@ -251,37 +298,52 @@ TEST(MainWindow, ExitQuestionFromEscapeExitAndCloseRequest) {
     }
 }
 
-TEST(MainWindow, ExitWhileAJobRunsStopsAndWaitsForIt) {
-    TestWindow w;
-    std::atomic<bool> jobEnded{false};
-    std::atomic<int> statusesAfterStop{0};
-    w.discover = [](CSystemContext& self) {
-        self.SetComPort("/dev/ttyACM0");
-        self.m_bDeviceSeen = 1;
-        return 1;
+// The question names what leaving does to the running job: the device is left unprogrammed, or the update
+// stops. Confirming it stops the job and waits for it.
+TEST(MainWindow, ExitWhileAJobRunsAsksAboutThatJobThenStopsAndWaitsForIt) {
+    struct Case {
+        const char* name;
+        bool programming;
+        const char* question;
     };
-    w.job = [&](CSystemContext& self) {
-        // A job that reports as often as it can until it is asked to stop.
-        while (!self.m_bStopRequested.load())
-            self.ShowStatus("working", false);
-        self.ShowStatus("stopped", true);
-        self.EnableJobButtons(true);
-        ++statusesAfterStop;
-        self.m_bJobRunning = 0;
-        jobEnded = true;
-    };
-    w->OnInitDialog();
-    w->show();
-    w->m_btnProgram->click();
-    EXPECT_EQ(w.context.m_bJobRunning.load(), 1);
-    EXPECT_TRUE(WaitUntil([&] { return StatusText(w) == "working"; }));
-    AnswerNextPopup(1);
-    w->m_btnExit->click();
-    EXPECT_TRUE(jobEnded.load()) << "the window waited for the job";
-    EXPECT_EQ(statusesAfterStop.load(), 1);
-    EXPECT_EQ(StatusText(w), "working") << "nothing the job said after the stop reached the window";
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (const Case& k : {Case{"programming", true, "tip_ConfirmExitProgramming"},
+                          Case{"update", false, "tip_ConfirmExitUpdating"}}) {
+        SCOPED_TRACE(k.name);
+        TestWindow w;
+        std::atomic<bool> jobEnded{false};
+        std::atomic<int> statusesAfterStop{0};
+        w.discover = [](CSystemContext& self) {
+            self.SetComPort("/dev/ttyACM0");
+            self.m_bDeviceSeen = 1;
+            return 1;
+        };
+        const auto job = [&](CSystemContext& self) {
+            // A job that reports as often as it can until it is asked to stop.
+            while (!self.m_bStopRequested.load())
+                self.ShowStatus("working", false);
+            self.ShowStatus("stopped", true);
+            self.EnableJobButtons(true);
+            ++statusesAfterStop;
+            self.m_bJobRunning = 0;
+            jobEnded = true;
+        };
+        w.job = job;
+        w.updateJob = job;
+        w->OnInitDialog();
+        w->show();
+        (k.programming ? w->m_btnProgram : w->m_btnUpdate)->click();
+        EXPECT_TRUE(WaitUntil([&] { return StatusText(w) == "working"; }));
+        std::string question;
+        AnswerNextPopup(1, [&](PopupBox& box) { question = box.m_info.strText; });
+        w->m_btnExit->click();
+        EXPECT_EQ(question, w.context.GetLangText("GUI", k.question));
+        EXPECT_NE(question, w.context.GetLangText("GUI", "tip_ConfirmExit"));
+        EXPECT_TRUE(jobEnded.load()) << "the window waited for the job";
+        EXPECT_EQ(statusesAfterStop.load(), 1);
+        EXPECT_EQ(StatusText(w), "working") << "nothing the job said after the stop reached the window";
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 TEST(MainWindow, ProgrammingWithoutDeviceTellsAndGivesTheButtonsBack) {

@@ -140,7 +140,8 @@ TEST(ToolOnSimulatedDevice, ExitEndsTheToolAtOnceWhateverTheDeviceDoes) {
             EXPECT_LT(ended - clicked, std::chrono::seconds(1));
             EXPECT_FALSE(w->isVisible());
             EXPECT_EQ(w->m_context.m_bJobRunning.load(), 0);
-            EXPECT_EQ(popups, std::vector<std::string>{w->m_context.GetLangText("GUI", "tip_ConfirmExit")});
+            EXPECT_EQ(popups, std::vector<std::string>{
+                                  w->m_context.GetLangText("GUI", "tip_ConfirmExitProgramming")});
         }
         sim.Stop();
         fs::current_path(previous);

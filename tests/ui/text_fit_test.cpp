@@ -243,7 +243,7 @@ const Control kControls[] = {
      0,
      Lines::Wrapped,
      [](const CSettingsContext&) { return MessageBoxFont(22); },
-     Both(Keys("GUI", {"tip_ConfirmExit"}),
+     Both(Keys("GUI", {"tip_ConfirmExit", "tip_ConfirmExitProgramming", "tip_ConfirmExitUpdating"}),
           Both(Keys("WebInfo", {"Info_WhetherInstallFrimwareToolNow"}), Both(kReportedTexts, SummaryLines)))},
     // The one-button box lets a long message use the room above its button, down to 8 pixels above it.
     {"one-button message box text",

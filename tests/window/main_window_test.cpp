@@ -1,12 +1,13 @@
 #include "window/main_window.h"
 
-#include "window/popup_text.h"
-
 #include "owner_loop.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,7 +63,7 @@ TEST(MainWindow, ACloseRequestDuringAWorkersMessageIsLeftUntilItIsAnswered) {
         context.ShowStatus("the job's message", true);
         context.m_bJobRunning = 0;
     };
-    const std::string question = window::ExitQuestion(c).strText;
+    const std::string question = w.ExitQuestion().strText;
     int exitDuringTheMessage = -1;
     w.onBox = [&](const PopupBoxInfo& info) {
         if (info.strText == "the job's message")
@@ -81,6 +82,66 @@ TEST(MainWindow, ACloseRequestDuringAWorkersMessageIsLeftUntilItIsAnswered) {
     w.onBox = [](const PopupBoxInfo&) { return 1; };
     EXPECT_TRUE(w.ConfirmExit());
     EXPECT_EQ(w.boxes.back(), question);
+}
+
+// The exit question says what leaving does to the job that runs: a programming job leaves the device
+// unprogrammed, an update only stops. Before a job, after it, and when a button started none, the plain one.
+TEST(MainWindow, TheExitQuestionSaysWhatLeavingDoesToTheRunningJob) {
+    BareMainWindow w;
+    CSystemContext& c = w.m_context;
+    bool deviceAttached = true;
+    c.m_hooks.discoverDevice = [&deviceAttached](CSystemContext& context) {
+        context.SetComPort(deviceAttached ? "/dev/ttyACM0" : "");
+        context.m_bDeviceSeen = deviceAttached ? 1 : 0;
+        return deviceAttached ? 1 : 0;
+    };
+    c.m_hooks.installDriver = [](CSystemContext&) { return 0; };
+    std::atomic<bool> release{false};
+    const auto job = [&release](CSystemContext& context) {
+        while (!release.load() && !context.m_bStopRequested.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        context.m_bJobRunning = 0;
+    };
+    c.m_hooks.programmingJob = job;
+    c.m_hooks.updateJob = job;
+    const std::string plain = c.GetLangText("GUI", "tip_ConfirmExit");
+    const std::string programming = c.GetLangText("GUI", "tip_ConfirmExitProgramming");
+    const std::string updating = c.GetLangText("GUI", "tip_ConfirmExitUpdating");
+    ASSERT_NE(programming, plain);
+    ASSERT_NE(updating, plain);
+    ASSERT_NE(updating, programming);
+    w.onBox = [](const PopupBoxInfo&) { return 2; }; // Cancel: the window stays, the job runs on
+    const auto asked = [&w] {
+        EXPECT_FALSE(w.ConfirmExit());
+        return w.boxes.empty() ? std::string() : w.boxes.back();
+    };
+    const auto endJob = [&] {
+        release = true;
+        ASSERT_TRUE(w.ServeUntil([&] { return !c.JobActive(); })) << "the job never ended";
+        release = false;
+    };
+
+    EXPECT_EQ(asked(), plain) << "no job yet";
+
+    w.OnProgramButton();
+    ASSERT_TRUE(c.JobActive());
+    EXPECT_EQ(asked(), programming);
+    EXPECT_TRUE(c.JobActive()) << "Cancel left the job running";
+    endJob();
+    EXPECT_EQ(asked(), plain) << "after the programming job";
+
+    // The update after a programming job is not mistaken for it.
+    w.OnUpdateButton();
+    ASSERT_TRUE(c.JobActive());
+    EXPECT_EQ(asked(), updating);
+    endJob();
+    EXPECT_EQ(asked(), plain) << "after the update";
+
+    // A programming request that finds no device starts nothing.
+    deviceAttached = false;
+    w.OnProgramButton();
+    EXPECT_FALSE(c.JobActive());
+    EXPECT_EQ(asked(), plain) << "no job was started";
 }
 
 } // namespace

@@ -48,6 +48,14 @@ void Click(HWND control);
 // Presses the left button at `from`, moves the pointer through `via` with the button held and releases it.
 void Drag(POINT from, const std::vector<POINT>& via);
 void PressKey(WORD key);
+// `key` pressed while `modifier` (VK_CONTROL, VK_SHIFT) is held.
+void PressChord(WORD modifier, WORD key);
+// The control that has the keyboard focus in `window`'s thread, which may be another process's.
+HWND FocusOf(HWND window);
+
+// The clipboard's text (UTF-8, line breaks as "\n"); `SetClipboardText` puts one there.
+std::string ClipboardText();
+void SetClipboardText(const std::string& text);
 
 // A screen pixel; the window paints asynchronously, so callers poll.
 COLORREF ScreenPixel(POINT screen);

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace window {
@@ -153,6 +154,64 @@ TEST_F(ToolWindow, StatusBoxIsBlackWithTextInTheWindowsColour) {
     });
     EXPECT_TRUE(textSeen) << "no pixel of the status text in RGB(200, 200, 200): drawn grey?";
     EXPECT_EQ(probe::PixelIn(status, 700, 70), RGB(0, 0, 0));
+}
+
+// A user reads a cause to a colleague: Tab reaches the status box, Ctrl+A selects its whole text and Ctrl+C
+// copies it; the mouse selects part of it without moving the window; keys that would edit it change nothing,
+// and Escape there still asks the exit question.
+TEST_F(ToolWindow, StatusBoxTextIsSelectedAndCopiedButNotEdited) {
+    HWND status = Item(window::id::kStatus);
+    const std::string text = probe::ControlText(status);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(GetWindowLongW(status, GWL_STYLE) & ES_READONLY, 0);
+    const auto selection = [status] {
+        const auto sel = static_cast<DWORD>(SendMessageW(status, EM_GETSEL, 0, 0));
+        return std::pair<int, int>{LOWORD(sel), HIWORD(sel)};
+    };
+    const int length = static_cast<int>(SendMessageW(status, WM_GETTEXTLENGTH, 0, 0));
+
+    // The mouse, across the first line.
+    RECT before;
+    GetWindowRect(m_main, &before);
+    POINT from{6, 12};
+    ClientToScreen(status, &from);
+    probe::Drag(from, {{from.x + 60, from.y}, {from.x + 160, from.y}});
+    EXPECT_TRUE(probe::WaitFor([&] { return selection().second > selection().first; }, 3s))
+        << "dragging over the text selected nothing";
+    RECT after;
+    GetWindowRect(m_main, &after);
+    EXPECT_EQ(after.left, before.left) << "dragging over the status box moved the window";
+    EXPECT_EQ(after.top, before.top);
+
+    // The keyboard, from the first button.
+    probe::SetClipboardText("left from before");
+    SetForegroundWindow(m_main);
+    probe::Click(Item(window::id::kExit)); // focus on a button, then away from its question
+    Answer(Text("GUI", "tip_ConfirmExit"), window::id::kPopupCancel);
+    for (int tabs = 0; tabs < 4 && probe::FocusOf(m_main) != status; ++tabs) {
+        probe::PressKey(VK_TAB);
+        probe::WaitFor([&] { return probe::FocusOf(m_main) == status; }, 1s);
+    }
+    ASSERT_EQ(probe::FocusOf(m_main), status) << "Tab never reached the status box";
+    probe::PressChord(VK_CONTROL, VK_END); // whatever Tab selected is let go, so Ctrl+A is what selects
+    ASSERT_TRUE(probe::WaitFor([&] { return selection() == std::pair<int, int>{length, length}; }, 3s));
+    probe::PressChord(VK_CONTROL, 'A');
+    const auto wholeText = [&] { return selection() == std::pair<int, int>{0, length}; };
+    EXPECT_TRUE(probe::WaitFor(wholeText, 3s))
+        << "Ctrl+A selected " << selection().first << " to " << selection().second << " of " << length;
+    probe::PressChord(VK_CONTROL, 'C');
+    EXPECT_TRUE(probe::WaitFor([&] { return probe::ClipboardText() == text; }, 3s))
+        << "the clipboard holds \"" << probe::ClipboardText() << "\"";
+
+    for (WORD key : {WORD{'X'}, WORD{VK_DELETE}, WORD{VK_BACK}, WORD{VK_SPACE}})
+        probe::PressKey(key);
+    probe::PressChord(VK_CONTROL, 'V');
+    probe::PressChord(VK_CONTROL, 'X');
+    // Escape comes after those keys: once its question is up, they have all been handled.
+    probe::PressKey(VK_ESCAPE);
+    Answer(Text("GUI", "tip_ConfirmExit"), window::id::kPopupCancel);
+    EXPECT_EQ(probe::ControlText(status), text) << "the status box was edited";
+    EXPECT_TRUE(m_tool->Running());
 }
 
 TEST_F(ToolWindow, HoverBrightensAButtonAndLeavingRestoresIt) {
@@ -357,6 +416,9 @@ TEST_F(ToolWindow, ProgramsTheDeviceWithTheButtonsDisabledAndTheBarRising) {
     EXPECT_TRUE(probe::WaitFor([&] { return painted(firstPos, firstFill); }, 60s))
         << "the bar never showed a position: at " << probe::ProgressPos(progress) << " painted " << firstFill
         << " pixels, not " << ExpectedFill(progress, probe::ProgressPos(progress));
+    // Leaving now would leave the device unprogrammed, and the question says so; Cancel lets the job go on.
+    probe::Click(Item(window::id::kExit));
+    Answer(Text("GUI", "tip_ConfirmExitProgramming"), window::id::kPopupCancel);
     int pos = 0;
     int fill = -1;
     EXPECT_TRUE(probe::WaitFor([&] { return painted(pos, fill) && pos > firstPos && fill > firstFill; }, 30s))

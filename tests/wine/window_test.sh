@@ -56,7 +56,8 @@ mkdir -p "$work/program"
 cp -r "$(dirname "$tool")/." "$work/program/"
 rm -rf "$work/program/Download" "$work/program/log"
 mkdir -p "$work/program/Download"
-head -c 40000 /dev/urandom >"$work/program/Download/DOWNLOAD.bin"
+# Long enough at the wire's speed (about nine seconds) for the exit question to be asked while it runs.
+head -c 100000 /dev/urandom >"$work/program/Download/DOWNLOAD.bin"
 image_md5=$(md5sum <"$work/program/Download/DOWNLOAD.bin" | cut -d' ' -f1)
 export FWTOOL_TOOL
 FWTOOL_TOOL=$(winepath -w "$work/program/$(basename "$tool")")
@@ -104,7 +105,7 @@ start_devsim "$devsim" "$work/devsim.out" --pace 115200
 link_port COM7
 phase "Programming devsim on COM7" C.UTF-8 en "*ProgramsTheDevice*"
 stop_devsim
-if grep -q "image: DOWNLOAD.BIN, 40000 bytes, md5 $image_md5, digest accepted" "$work/devsim.out"; then
+if grep -q "image: DOWNLOAD.BIN, 100000 bytes, md5 $image_md5, digest accepted" "$work/devsim.out"; then
     echo "ok: the device holds the image byte for byte"
 else
     echo "FAILED: the device does not hold the image"

@@ -82,12 +82,12 @@ for mode in "" " (with modem lines)"; do
         "$good" "2114 2502 2503 2402 2403 $blocks 2404" yes
     run_case "mode switch with a port reset: closed, reopened, programmed" COM5 "--mode 01,01 --mode 00,00" 0 \
         "$good" "2114 2502 2503 2407 2114 2502 2503 2402 $blocks 2404" yes
-    run_case "unlock key refused" COM5 "--fault 2503:wrong-status" 4 "OpenDownloadFile OpenPort !CheckDataError" \
+    run_case "unlock key refused" COM5 "--fault 2503:wrong-status" 4 "OpenDownloadFile OpenPort !KeyRefused" \
         "2114 2502 2503" no
     run_case "file header refused" COM5 "--fault 2402:wrong-status" 0 \
         "OpenDownloadFile OpenPort FirmwareUpdating !SendFileNameError" "2114 2502 2503 2402" no
     run_case "digest refused" COM5 "--fault 2404:wrong-status" 0 \
-        "OpenDownloadFile OpenPort FirmwareUpdating !CommunicationError" "2114 2502 2503 2402 $blocks 2404" no
+        "OpenDownloadFile OpenPort FirmwareUpdating !DigestRefused" "2114 2502 2503 2402 $blocks 2404" no
     run_case "block never taken: four tries, then the job ends" COM5 "--fault 2403:wrong-status:1:4:0" 0 \
         "OpenDownloadFile OpenPort FirmwareUpdating !CommunicationError" "2114 2502 2503 2402 2403 2403 2403 2403" no
 done

@@ -104,8 +104,9 @@ bool ParseLate(const std::string& text, devsim::Fault& fault) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
         return false;
+    const std::string commandText = text.substr(0, colon);
     char* end = nullptr;
-    const unsigned long command = std::strtoul(text.substr(0, colon).c_str(), &end, 16);
+    const unsigned long command = std::strtoul(commandText.c_str(), &end, 16);
     if (*end != '\0' || command > 0xFFFF)
         return false;
     const long delay = std::strtol(text.c_str() + colon + 1, &end, 10);

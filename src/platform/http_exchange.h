@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net_failure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -62,6 +64,9 @@ public:
     HttpExchangeFailure Failure() const;
     // The system's code of the failure, when it gave one (WinINet's 12xxx on Windows); 0 otherwise.
     std::uint32_t SystemCode() const;
+    // What the failure tells of its cause, for the user's message; None when it tells nothing more. A proxy
+    // of the system's settings that fails is not told apart from the server (the system does not say).
+    NetFailure Cause() const;
 
 private:
     struct State;

@@ -207,4 +207,29 @@ std::uint32_t HttpExchange::SystemCode() const {
     return m_state->code;
 }
 
+NetFailure HttpExchange::Cause() const {
+    switch (m_state->failure) {
+    case HttpExchangeFailure::Tls:
+        return NetFailure::TlsFailed;
+    case HttpExchangeFailure::TimedOut:
+        return NetFailure::TimedOut;
+    case HttpExchangeFailure::Connect:
+        // Our own limit may have ended a connect the system was still trying.
+        if (m_state->timedOut || m_state->code == ERROR_INTERNET_TIMEOUT)
+            return NetFailure::TimedOut;
+        if (m_state->code == ERROR_INTERNET_NAME_NOT_RESOLVED)
+            return NetFailure::HostNotFound;
+        if (m_state->code == ERROR_INTERNET_CANNOT_CONNECT)
+            return NetFailure::Refused;
+        break;
+    case HttpExchangeFailure::None:
+    case HttpExchangeFailure::Unusable:
+    case HttpExchangeFailure::Stopped:
+    case HttpExchangeFailure::TooLarge:
+    case HttpExchangeFailure::Broken:
+        break;
+    }
+    return NetFailure::None;
+}
+
 } // namespace platform

@@ -35,6 +35,11 @@ struct CSoapTransport::State {
     // The status line handed to the runtime ahead of the body, so that it reads an HTTP answer (fparse).
     std::string head;
     std::size_t headGiven = 0;
+    // The service's host, and its host and port, as a cause names them.
+    std::string host;
+    std::string peer;
+    // Why the last exchange failed, kept past its close.
+    platform::NetFailureCause cause;
 };
 
 namespace {
@@ -48,8 +53,11 @@ int LimitMs(int timeout) {
     return timeout > 0 ? timeout * 1000 : timeout < 0 ? -timeout / 1000 : -1;
 }
 
-SOAP_SOCKET Open(soap* s, const char* endpoint, const char*, int) {
+SOAP_SOCKET Open(soap* s, const char* endpoint, const char* host, int port) {
     CSoapTransport::State& self = Self(s);
+    self.host = host ? host : "";
+    self.peer = self.host + ":" + std::to_string(port);
+    self.cause = {};
     self.headers.clear();
     self.body.clear();
     self.sent = false;
@@ -84,11 +92,31 @@ int KeepBody(soap* s, const char* data, size_t size) {
     return SOAP_OK;
 }
 
+// What the exchange's failure tells of its cause, named by the host or the host and port. An HTTP status is
+// told by the session (CSoapSession::Failure).
+platform::NetFailureCause CauseOf(const CSoapTransport::State& self) {
+    const platform::NetFailure kind = self.exchange.Cause();
+    switch (kind) {
+    case platform::NetFailure::HostNotFound:
+    case platform::NetFailure::TlsFailed:
+        return {kind, self.host};
+    case platform::NetFailure::Refused:
+    case platform::NetFailure::TimedOut:
+        return {kind, self.peer};
+    case platform::NetFailure::None:
+    case platform::NetFailure::ProxyFailed:
+    case platform::NetFailure::HttpStatus:
+        break;
+    }
+    return {};
+}
+
 // Sets the runtime's error for a failed exchange as its own transport would: a connect or TLS failure by
 // its code, a stop or a silent peer as the end of input.
 size_t Failed(soap* s) {
     CSoapTransport::State& self = Self(s);
     s->errnum = static_cast<int>(self.exchange.SystemCode());
+    self.cause = CauseOf(self);
     switch (self.exchange.Failure()) {
     case platform::HttpExchangeFailure::Tls:
         self.failure = soap_set_receiver_error(s, "SSL/TLS error", "handshake refused", SOAP_SSL_ERROR);
@@ -174,6 +202,5 @@ CSoapTransport::CSoapTransport(soap* s, const platform::StopSignal* stop, std::s
 CSoapTransport::~CSoapTransport() = default;
 
 platform::NetFailureCause CSoapTransport::Failure() const {
-    // WinINet's errors are not told apart here; an HTTP status still is (CSoapSession::Failure).
-    return {};
+    return m_state->cause;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 // What the Windows build does its own way: the tool's installer judged by the system's signature check and
@@ -151,7 +152,47 @@ TEST(WindowsUpdate, AnHttpsServiceFailsWithTheTlsError) {
     f.ctx.ShowQueryResult(result);
     EXPECT_EQ(
         f.window.statuses().back(),
-        (RecordingWindow::Status{En("WebError", "Error_Unknow") + std::to_string(SOAP_SSL_ERROR), true}));
+        (RecordingWindow::Status{En("WebError", "Error_Unknow") + std::to_string(SOAP_SSL_ERROR) + " (" +
+                                     WithValue(En("WebError", "Error_CauseTlsFailed"), "127.0.0.1") + ")",
+                                 true}));
+}
+
+// What WinINet says of a failed connection is told after the outcome, as on Linux.
+TEST(WindowsUpdate, AServiceThatCannotBeAskedSaysWhy) {
+    int closedPort = 0;
+    {
+        LoopbackServer gone([](const HttpRequest&, LoopbackPeer&) {});
+        closedPort = gone.port();
+    }
+    LoopbackServer silent(
+        [](const HttpRequest&, LoopbackPeer& peer) { peer.Pause(std::chrono::seconds(20)); });
+    const std::string refusedAt = "127.0.0.1:" + std::to_string(closedPort);
+    const std::string silentAt = "127.0.0.1:" + std::to_string(silent.port());
+    const struct {
+        const char* name;
+        std::string url;
+        const char* key;
+        std::string detail;
+    } cases[] = {
+        {"refused", "http://" + refusedAt + kServiceTarget, "Error_CauseRefused", refusedAt},
+        {"host not found", std::string("http://service.invalid") + kServiceTarget, "Error_CauseHostNotFound",
+         "service.invalid"},
+        {"never answers", silent.Url(kServiceTarget), "Error_CauseTimedOut", silentAt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateFixture f;
+        f.ctx.m_nServiceConnectTimeoutSec = 2;
+        f.ctx.m_nServiceIoTimeoutSec = 1;
+        f.ctx.m_strServiceUrl = c.url;
+        const std::int32_t result = f.ctx.QueryServer();
+        EXPECT_NE(result, 0);
+        f.ctx.ShowQueryResult(result);
+        const std::string told = f.window.statuses().back().text;
+        const std::string cause = " (" + WithValue(En("WebError", c.key), c.detail) + ")";
+        EXPECT_TRUE(told.size() > cause.size() && told.ends_with(cause))
+            << told << "\nwanted the end: " << cause;
+    }
 }
 
 // A download asked for over https from a peer that speaks plain http fails; it never goes on without TLS.

@@ -12,6 +12,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -223,9 +224,13 @@ TEST_F(ToolWindow, HoverBrightensAButtonAndLeavingRestoresIt) {
     const int x = 20;
     const int y = 10;
     COLORREF normal = 0;
+    // The button's own picture, settled: not the window's background it is drawn on (a pixel read before the
+    // button's first paint), and the same a moment later.
     ASSERT_TRUE(probe::WaitFor([&] {
+        const COLORREF first = probe::PixelIn(exit, x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         normal = probe::PixelIn(exit, x, y);
-        return Luminance(normal) > 20;
+        return normal == first && Luminance(normal) > 20 && normal != probe::PixelIn(m_main, 60, 150);
     }));
     probe::MovePointer(probe::CentreOf(exit));
     EXPECT_TRUE(probe::WaitFor([&] { return Luminance(probe::PixelIn(exit, x, y)) > Luminance(normal) + 5; }))
@@ -351,8 +356,10 @@ TEST_F(ToolWindow, ProgrammingWithoutADeviceTellsAndGivesTheButtonsBack) {
     EXPECT_TRUE(IsWindowEnabled(Item(window::id::kExit)));
     EXPECT_EQ(probe::ControlText(Item(window::id::kStatus)), Text("ProgramInfo", "Info_NoDevice"));
     Answer(Text("ProgramInfo", "Info_NoDevice"), window::id::kPopupOK);
-    EXPECT_TRUE(probe::WaitFor([&] { return IsWindowEnabled(Item(window::id::kProgram)); }));
-    EXPECT_TRUE(IsWindowEnabled(Item(window::id::kUpdate)));
+    // The buttons come back one after the other; this process may look in between.
+    EXPECT_TRUE(probe::WaitFor([&] {
+        return IsWindowEnabled(Item(window::id::kProgram)) && IsWindowEnabled(Item(window::id::kUpdate));
+    }));
 }
 
 bool Near(COLORREF c, window::Rgb expected) {

@@ -102,6 +102,13 @@ void CMainWindow::OnTimer() {
     }
 }
 
+void CMainWindow::OnSessionEnd(std::chrono::milliseconds bound) {
+    if (m_calls.Serving())
+        return;
+    m_calls.Close();
+    m_context.StopJobWithin(bound);
+}
+
 void CMainWindow::StopJob() {
     // The worker may be waiting for this thread, which will not serve it any more: its calls are released
     // first, so the wait for it needs no event loop.

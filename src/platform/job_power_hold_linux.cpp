@@ -20,7 +20,7 @@ int TakeInhibitor(const std::string& who, const std::string& why) {
     // DBUS_SYSTEM_BUS_ADDRESS, else the system's socket; a missing bus fails here at once.
     if (sd_bus_open_system(&bus) < 0)
         return -1;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{}; // SD_BUS_ERROR_NULL, which is a C compound literal
     sd_bus_message* request = nullptr;
     sd_bus_message* reply = nullptr;
     int fd = -1;

@@ -155,9 +155,18 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StopTimer() {
     KillTimer(m_hWnd, kProgressTimer);
 }
 
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::JobStarted() {
+    SetShutdownReason();
+}
+
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::JobEnded() {
     if (HWND target = m_hCallTarget.load())
         PostMessageW(target, kJobEndedMessage, 0, 0);
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetShutdownReason() {
+    const std::wstring why = platform::Widen(m_context.GetLangText("ProgramInfo", "Info_FirmwareUpdating"));
+    ShutdownBlockReasonCreate(m_hWnd, why.c_str());
 }
 
 LRESULT CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnQueryEndSession() {
@@ -165,9 +174,8 @@ LRESULT CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnQueryEndSession() {
         ShutdownBlockReasonDestroy(m_hWnd);
         return TRUE;
     }
-    // The reason is what the shutdown screen shows beside the tool; it stays until the job has ended.
-    const std::wstring why = platform::Widen(m_context.GetLangText("ProgramInfo", "Info_FirmwareUpdating"));
-    ShutdownBlockReasonCreate(m_hWnd, why.c_str());
+    // Set again: the end message of the job before may have come after this one started.
+    SetShutdownReason();
     return FALSE;
 }
 

@@ -36,8 +36,11 @@ protected:
     void StopTimer() override;
 
 private:
+    // A job in progress holds off the end of the session: the reason the shutdown screen shows is set while
+    // it runs, and WM_QUERYENDSESSION is answered FALSE.
+    void JobStarted() override;
     void JobEnded() override;
-    // WM_QUERYENDSESSION and WM_ENDSESSION: a job in progress holds off the end of the session.
+    void SetShutdownReason();
     LRESULT OnQueryEndSession();
     void OnExitCommand();
     void OnPaint();

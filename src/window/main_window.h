@@ -66,6 +66,8 @@ protected:
     virtual void SetBarPos(int pos) = 0;
     virtual void StartTimer(int intervalMs) = 0;
     virtual void StopTimer() = 0;
+    // A button has started a job (IToolWindow::JobEnded tells its end, from the worker).
+    virtual void JobStarted() {}
 
 private:
     enum class Job { None, Programming, Update };

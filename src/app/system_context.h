@@ -4,6 +4,7 @@
 #include "programming/programming_context.h"
 #include "update/update_context.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -47,6 +48,8 @@ public:
     bool JobActive() const { return m_jobRunner.Running(); }
     // Asks a running job to stop and waits for its worker.
     void StopJob() { m_jobRunner.Stop(); }
+    // As StopJob, waiting at most `bound` (the session is ending); true when no job is left running.
+    bool StopJobWithin(std::chrono::milliseconds bound) { return m_jobRunner.StopWithin(bound); }
 
 private:
     void JobEnded();

@@ -1,9 +1,11 @@
 #include "cli/job_session.h"
 
 #include "cli/progress_line.h"
+#include "platform/session_end_watch.h"
 #include "platform/wait_any.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace cli {
 
@@ -13,6 +15,8 @@ namespace {
 constexpr int kRedrawMs = 250;
 // Longer than a block's answer takes on a slow link, shorter than a person's patience.
 constexpr double kSilenceSeconds = 3.0;
+// Windows ends a program a few seconds after the session's end; a stopped job ends well within a second.
+constexpr std::chrono::milliseconds kSessionEndBound{3000};
 
 using Clock = std::chrono::steady_clock;
 
@@ -88,6 +92,15 @@ void CJobSession::DrawProgress(std::vector<JobSlot*>& slots) {
 
 bool CJobSession::WaitAll(std::vector<JobSlot*>& slots, bool showProgress) {
     bool interrupted = false;
+    // While the jobs run the session does not end under them; if it ends all the same, they are stopped as at
+    // Ctrl-C, and the watch, going with this call, lets the system go on.
+    std::optional<platform::SessionEndWatch> sessionEnd;
+    for (JobSlot* slot : slots) {
+        if (slot->started && !sessionEnd)
+            sessionEnd.emplace(slot->context->GetLangText("ProgramInfo", "Info_FirmwareUpdating"),
+                               kSessionEndBound);
+    }
+    const int sessionEndDescriptor = sessionEnd ? sessionEnd->Descriptor() : -1;
     for (;;) {
         bool running = false;
         for (JobSlot* slot : slots) {
@@ -101,9 +114,10 @@ bool CJobSession::WaitAll(std::vector<JobSlot*>& slots, bool showProgress) {
             break;
         if (showProgress)
             DrawProgress(slots);
-        const int woke = platform::WaitAnyReadable({m_interrupts.Descriptor(), m_ended.Descriptor()},
-                                                   showProgress ? kRedrawMs : -1);
-        if (woke == 0 && m_interrupts.Take()) {
+        const int woke =
+            platform::WaitAnyReadable({m_interrupts.Descriptor(), m_ended.Descriptor(), sessionEndDescriptor},
+                                      showProgress ? kRedrawMs : -1);
+        if ((woke == 0 && m_interrupts.Take()) || woke == 2) {
             interrupted = true;
             // Every job is asked first, so that they all wind down at once; then each worker is awaited.
             for (JobSlot* slot : slots)

@@ -155,6 +155,30 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::StopTimer() {
     KillTimer(m_hWnd, kProgressTimer);
 }
 
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::JobStarted() {
+    SetShutdownReason();
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::JobEnded() {
+    if (HWND target = m_hCallTarget.load())
+        PostMessageW(target, kJobEndedMessage, 0, 0);
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetShutdownReason() {
+    const std::wstring why = platform::Widen(m_context.GetLangText("ProgramInfo", "Info_FirmwareUpdating"));
+    ShutdownBlockReasonCreate(m_hWnd, why.c_str());
+}
+
+LRESULT CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnQueryEndSession() {
+    if (SessionMayEnd()) {
+        ShutdownBlockReasonDestroy(m_hWnd);
+        return TRUE;
+    }
+    // Set again: the end message of the job before may have come after this one started.
+    SetShutdownReason();
+    return FALSE;
+}
+
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnExitCommand() {
     if (ConfirmExit())
         EndDialog(2);
@@ -204,6 +228,16 @@ bool CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnMessage(UINT message, WPARAM wParam, LPA
     switch (message) {
     case kCallMessage:
         ServeCalls();
+        return true;
+    case WM_QUERYENDSESSION:
+        result = OnQueryEndSession();
+        return true;
+    case WM_ENDSESSION:
+        if (wParam)
+            OnSessionEnd(kSessionEndBound);
+        return true;
+    case kJobEndedMessage:
+        ShutdownBlockReasonDestroy(m_hWnd);
         return true;
     case WM_TIMER:
         OnTimer();

@@ -36,6 +36,12 @@ protected:
     void StopTimer() override;
 
 private:
+    // A job in progress holds off the end of the session: the reason the shutdown screen shows is set while
+    // it runs, and WM_QUERYENDSESSION is answered FALSE.
+    void JobStarted() override;
+    void JobEnded() override;
+    void SetShutdownReason();
+    LRESULT OnQueryEndSession();
     void OnExitCommand();
     void OnPaint();
     // Places the controls, fonts and pictures for the window's DPI.
@@ -44,6 +50,10 @@ private:
     static constexpr UINT_PTR kProgressTimer = 0;
     // Wakes the window to serve the calls of other threads.
     static constexpr UINT kCallMessage = WM_APP + 1;
+    // A job's worker has ended (posted from it): the end of the session is no longer held off.
+    static constexpr UINT kJobEndedMessage = WM_APP + 2;
+    // Windows ends a program a few seconds after WM_ENDSESSION; a stopped job ends well within a second.
+    static constexpr std::chrono::milliseconds kSessionEndBound{3000};
 
     // Where the wake-ups go; none before the window exists.
     std::atomic<HWND> m_hCallTarget{nullptr};

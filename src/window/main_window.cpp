@@ -16,13 +16,17 @@ CMainWindow::~CMainWindow() {
 }
 
 void CMainWindow::OnProgramButton() {
-    if (m_context.RequestProgramming())
+    if (m_context.RequestProgramming()) {
         m_startedJob = Job::Programming;
+        JobStarted();
+    }
 }
 
 void CMainWindow::OnUpdateButton() {
-    if (m_context.RequestUpdate())
+    if (m_context.RequestUpdate()) {
         m_startedJob = Job::Update;
+        JobStarted();
+    }
 }
 
 PopupBoxInfo CMainWindow::ExitQuestion() const {
@@ -100,6 +104,13 @@ void CMainWindow::OnTimer() {
         EnableJobButtons(true);
         StopTimer();
     }
+}
+
+void CMainWindow::OnSessionEnd(std::chrono::milliseconds bound) {
+    if (m_calls.Serving())
+        return;
+    m_calls.Close();
+    m_context.StopJobWithin(bound);
 }
 
 void CMainWindow::StopJob() {

@@ -4,6 +4,7 @@
 #include "settings/tool_window.h"
 #include "window/call_channel.h"
 
+#include <chrono>
 #include <string>
 
 namespace window {
@@ -31,6 +32,13 @@ public:
     void OnTimer();
     // Lets no later call of a running job reach the window, asks the job to stop and waits for it.
     void StopJob();
+    // The system asks whether the session may end: not while a job runs (cut off, it would leave the device
+    // unprogrammed or the program folder half written).
+    bool SessionMayEnd() const { return !m_context.JobActive(); }
+    // The session ends all the same: a running job is stopped as the exit stops it, but waited for at most
+    // `bound`, after which the system ends the process. Not while a worker's message box is up: as for the
+    // exit, that worker waits for this thread.
+    void OnSessionEnd(std::chrono::milliseconds bound);
 
     // The question asked before the window closes: while a programming job runs it says that the device is
     // left unprogrammed, while an update runs that the update stops; otherwise the plain question.
@@ -58,6 +66,8 @@ protected:
     virtual void SetBarPos(int pos) = 0;
     virtual void StartTimer(int intervalMs) = 0;
     virtual void StopTimer() = 0;
+    // A button has started a job (IToolWindow::JobEnded tells its end, from the worker).
+    virtual void JobStarted() {}
 
 private:
     enum class Job { None, Programming, Update };

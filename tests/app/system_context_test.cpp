@@ -1,5 +1,6 @@
 #include "app/system_context.h"
 
+#include "support/login1_standin.h"
 #include "support/recording_window.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,75 @@ TEST_F(Context, NoDeviceTellsTheUserAndStartsNothing) {
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(),
               (RecordingWindow::Status{"No device found. Please connect the device and try again.", true}));
+}
+
+// Every job, whichever button started it and however it ends, holds off sleep and shutdown from its start to
+// its end; the lock names the tool and says why in the user's language.
+TEST_F(Context, AJobHoldsOffSleepAndShutdownUntilItEnds) {
+    struct Case {
+        const char* name;
+        bool update;
+        bool stopped;
+    };
+    for (const Case& c : {Case{"programming that ends by itself", false, false},
+                          Case{"programming stopped", false, true}, Case{"update stopped", true, true}}) {
+        SCOPED_TRACE(c.name);
+        Login1StandIn bus;
+        ASSERT_TRUE(bus.Ready());
+        std::atomic<bool> release{false};
+        const auto job = [&](CSystemContext& ctx) {
+            while (!release.load() && ctx.m_stopSignal.Sleep(10)) {
+            }
+            ctx.m_bJobRunning = 0;
+        };
+        context.m_hooks.programmingJob = job;
+        context.m_hooks.updateJob = job;
+        ASSERT_TRUE(c.update ? context.RequestUpdate() : context.RequestProgramming());
+        EXPECT_EQ(bus.NextEvent(),
+                  "inhibit|sleep:shutdown|Firmware Update Tool|Updating the firmware... Do not "
+                  "disconnect the device.|block");
+        EXPECT_TRUE(context.JobActive());
+        if (c.stopped)
+            context.StopJob();
+        else
+            release = true;
+        EXPECT_EQ(bus.NextEvent(), "released");
+        context.StopJob();
+    }
+}
+
+TEST_F(Context, AJobRunsWithoutAnyoneToHoldOffSleep) {
+    TempDir dir;
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir / "no-bus").c_str(), 1);
+    std::atomic<int> runs{0};
+    context.m_hooks.programmingJob = [&](CSystemContext& c) {
+        ++runs;
+        c.m_bJobRunning = 0;
+    };
+    ASSERT_TRUE(context.RequestProgramming());
+    context.StopJob();
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(window.ended.load(), 1);
+}
+
+// The end of the session waits for a job only so long: one that does not heed the stop is left to the system.
+TEST_F(Context, AStopWithABoundWaitsNoLongerThanTheBound) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> heedsStop{false};
+    context.m_hooks.programmingJob = [&](CSystemContext& c) {
+        while (!release.load() && !(heedsStop.load() && c.m_bStopRequested.load()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        c.m_bJobRunning = 0;
+    };
+    ASSERT_TRUE(context.RequestProgramming());
+    EXPECT_FALSE(context.StopJobWithin(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(context.JobActive()) << "left running";
+    heedsStop = true;
+    EXPECT_TRUE(context.StopJobWithin(std::chrono::seconds(60)));
+    EXPECT_FALSE(context.JobActive());
+    EXPECT_EQ(window.ended.load(), 1);
+    EXPECT_TRUE(context.StopJobWithin(std::chrono::milliseconds(0))) << "no job: nothing to wait for";
 }
 
 } // namespace

@@ -20,7 +20,8 @@ bool WaitFor(const std::function<bool()>& condition,
 // The tool started from the program folder; ended (if still running) with the object.
 class ToolProcess {
 public:
-    explicit ToolProcess(const std::wstring& exe);
+    // `arguments` follow the executable's quoted path on its command line.
+    explicit ToolProcess(const std::wstring& exe, const std::wstring& arguments = {});
     ~ToolProcess();
     bool Running() const;
     // Waits for the end; its exit code, or -1 after `limit`.

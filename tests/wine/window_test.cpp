@@ -442,6 +442,76 @@ TEST_F(ToolWindow, ProgramsTheDeviceWithTheButtonsDisabledAndTheBarRising) {
               Text("ProgramInfo", "Info_FirmwareUpdateSuccess"));
 }
 
+// What Windows sends a window when the session is to end; true in `answered` when the window answered.
+LRESULT SendSessionMessage(HWND target, UINT message, WPARAM wParam, bool& answered) {
+    DWORD_PTR result = 0;
+    answered =
+        SendMessageTimeoutW(target, message, wParam, ENDSESSION_CLOSEAPP, SMTO_NORMAL, 60000, &result) != 0;
+    return static_cast<LRESULT>(result);
+}
+
+// Shutdown, restart or logoff while programming: the window says no while the job runs; when the session ends
+// all the same, the job is stopped before the window answers (the system ends the process right after).
+TEST_F(ToolWindow, TheSessionDoesNotEndUnderAJobAndItsEndStopsTheJob) {
+    bool answered = false;
+    EXPECT_EQ(SendSessionMessage(m_main, WM_QUERYENDSESSION, 0, answered), TRUE)
+        << "idle, the session may end";
+    EXPECT_TRUE(answered);
+    HWND progress = Item(window::id::kProgress);
+    probe::Click(Item(window::id::kProgram));
+    ASSERT_TRUE(probe::WaitFor([&] { return probe::ProgressPos(progress) > 0; }, 60s))
+        << "the job never moved";
+    EXPECT_EQ(SendSessionMessage(m_main, WM_QUERYENDSESSION, 0, answered), FALSE);
+    EXPECT_TRUE(answered);
+    const int before = probe::ProgressPos(progress);
+    EXPECT_TRUE(probe::WaitFor([&] { return probe::ProgressPos(progress) > before; }, 30s))
+        << "the job did not go on after the refusal";
+
+    SendSessionMessage(m_main, WM_ENDSESSION, TRUE, answered);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(SendSessionMessage(m_main, WM_QUERYENDSESSION, 0, answered), TRUE)
+        << "the job still ran when the window answered the session's end";
+    EXPECT_TRUE(m_tool->Running()) << "the system, not the tool, ends the process";
+}
+
+// The session ends while the worker's message (the job's success) waits for OK: as for the exit question, the
+// window does not wait for a worker that waits for the box, and the box stays until it is answered.
+TEST_F(ToolWindow, TheSessionsEndLeavesAWorkersMessageBoxToBeAnswered) {
+    probe::Click(Item(window::id::kProgram));
+    HWND box = probe::FindPopup(m_main, 120s);
+    ASSERT_NE(box, nullptr) << "the job ended without its message";
+    bool answered = false;
+    EXPECT_EQ(SendSessionMessage(m_main, WM_QUERYENDSESSION, 0, answered), FALSE) << "its worker still lives";
+    SendSessionMessage(m_main, WM_ENDSESSION, TRUE, answered);
+    EXPECT_TRUE(answered) << "the window hung on the worker below its message box";
+    EXPECT_TRUE(IsWindow(box));
+    Answer(Text("ProgramInfo", "Info_FirmwareUpdateSuccess"), window::id::kPopupOK);
+    EXPECT_TRUE(probe::WaitFor([&] {
+        return SendSessionMessage(m_main, WM_QUERYENDSESSION, 0, answered) == TRUE;
+    })) << "the job did not end once its message was answered";
+}
+
+// The command line's jobs are held the same way, by a hidden window of its own (found by its class).
+TEST(CommandLineSession, DoesNotEndUnderAJobAndItsEndStopsTheJob) {
+    const std::string tool = Env("FWTOOL_TOOL");
+    ASSERT_FALSE(tool.empty());
+    const std::wstring cli =
+        platform::Widen(tool.substr(0, tool.find_last_of("\\/")) + "\\FirmwareUpdateToolCli.exe");
+    probe::ToolProcess run(cli, L"program --quiet");
+    HWND watch = nullptr;
+    ASSERT_TRUE(probe::WaitFor(
+        [&] { return (watch = FindWindowW(L"FirmwareUpdateToolCliSession", nullptr)) != nullptr; }, 60s))
+        << "no hidden window while the command line programs";
+    bool answered = false;
+    EXPECT_EQ(SendSessionMessage(watch, WM_QUERYENDSESSION, 0, answered), FALSE);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(run.Running());
+    SendSessionMessage(watch, WM_ENDSESSION, TRUE, answered);
+    EXPECT_TRUE(answered);
+    // Stopped as at Ctrl-C: its own exit code, with the job wound down.
+    EXPECT_EQ(run.WaitForExit(60s), 130);
+}
+
 // The update button against the stand-in service (FWTOOL_SERVICE), in a program folder of its own
 // (FWTOOL_UPDATE_TOOL) whose recorded versions each case writes before the tool starts.
 class UpdateThroughTheWindow : public ToolWindow {

@@ -3,7 +3,8 @@
 # headless): window_tests.exe starts the tool from a program folder and drives it. Run in phases, as each needs
 # the prefix set up differently: English without a device (and the update against a stand-in service, from a
 # second program folder), Chinese (with the CJK font standing in for the face Config.ini names), the
-# programming job with devsim on a COM port, whose image must arrive byte for byte, and the window at 192 DPI.
+# programming job with devsim on a COM port, whose image must arrive byte for byte, with the end of the session
+# asked and sent while the window and the command line program, and the window at 192 DPI.
 # Last, the tool without any display must not end as if it had run.
 # Usage: window_test.sh WINDOW_TESTS_EXE TOOL_EXE HOST_DEVSIM
 set -euo pipefail
@@ -103,7 +104,8 @@ wine reg import "$(winepath -w "$work/devices.reg")" >/dev/null 2>&1
 # At the wire's speed, so that the bar shows a few positions before the end.
 start_devsim "$devsim" "$work/devsim.out" --pace 115200
 link_port COM7
-phase "Programming devsim on COM7" C.UTF-8 en "*ProgramsTheDevice*"
+# Then the end of the session while the window and the command line program it.
+phase "Programming devsim on COM7" C.UTF-8 en "*ProgramsTheDevice*:*TheSession*:*CommandLineSession*"
 stop_devsim
 if grep -q "image: DOWNLOAD.BIN, 100000 bytes, md5 $image_md5, digest accepted" "$work/devsim.out"; then
     echo "ok: the device holds the image byte for byte"

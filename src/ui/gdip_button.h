@@ -30,9 +30,12 @@ public:
     bool IsHot() const { return m_bHot; }
     // The finished picture of a state (built on first use).
     const QImage& StatePicture(Picture picture);
+    // How far inside the edge the focus mark is drawn.
+    static constexpr int kFocusInset = 4;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

@@ -30,8 +30,7 @@ public:
     bool IsHot() const { return m_bHot; }
     // The finished picture of a state (built on first use).
     const QImage& StatePicture(Picture picture);
-    // How far inside the edge the focus mark is drawn.
-    static constexpr int kFocusInset = 4;
+    static constexpr int kFocusInset = window::kFocusInset;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -34,6 +34,8 @@ protected:
     void SetBarPos(int pos) override;
     void StartTimer(int intervalMs) override;
     void StopTimer() override;
+    int FocusedControl() const override;
+    void FocusControl(int id) override;
 
 private:
     void OnExitCommand();

@@ -45,6 +45,9 @@ inline constexpr int kPopupMessage = 1007;
 inline constexpr int kPopupCancel = 1008;
 } // namespace id
 
+// How far inside a picture button's edge its focus mark is drawn.
+inline constexpr int kFocusInset = 4;
+
 namespace main_window {
 inline constexpr int kWidth = 800;
 inline constexpr int kHeight = 600;

@@ -174,7 +174,7 @@ void CGdipButton::paintEvent(QPaintEvent*) {
 void CGdipButton::keyPressEvent(QKeyEvent* event) {
     // Return presses the focused button, as on Windows; Space is the base class's.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
         click();
         return;
     }

@@ -117,11 +117,12 @@ TEST(Keyboard, TheMessageBoxAnswersFromTheKeyboard) {
     struct Case {
         const char* what;
         int type;
-        std::vector<Qt::Key> keys;
+        std::vector<QKeyCombination> keys;
         int result;
     };
     const Case cases[] = {
         {"Return", 2, {Qt::Key_Return}, 1},
+        {"Enter of the keypad", 2, {Qt::KeypadModifier | Qt::Key_Enter}, 1},
         {"Escape", 2, {Qt::Key_Escape}, 2},
         {"Tab, Return", 2, {Qt::Key_Tab, Qt::Key_Return}, 2},
         {"Tab, Space", 2, {Qt::Key_Tab, Qt::Key_Space}, 2},

@@ -49,7 +49,7 @@ void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(focused, key, modifiers);
 }
 
-void PressKeysInNextPopup(std::vector<Qt::Key> keys, std::function<void(PopupBox&)> inspect) {
+void PressKeysInNextPopup(std::vector<QKeyCombination> keys, std::function<void(PopupBox&)> inspect) {
     auto* poll = new QTimer;
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, keys, inspect] {
@@ -60,8 +60,8 @@ void PressKeysInNextPopup(std::vector<Qt::Key> keys, std::function<void(PopupBox
         poll->deleteLater();
         if (inspect)
             inspect(*box);
-        for (Qt::Key key : keys)
-            PressKey(key);
+        for (QKeyCombination key : keys)
+            PressKey(key.key(), key.keyboardModifiers());
         // Keys are delivered at once: a box still shown was not answered by them, and is closed so that the
         // test goes on.
         if (box->isVisible()) {

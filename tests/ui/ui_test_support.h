@@ -3,6 +3,7 @@
 #include "ui/tool_dialog.h"
 
 #include <QImage>
+#include <QKeyCombination>
 #include <QString>
 #include <QTimer>
 
@@ -22,7 +23,7 @@ void AnswerNextPopup(int answer, std::function<void(PopupBox&)> inspect = {});
 
 // Presses `keys` in the next message box once it is shown, each delivered to the widget that has the keyboard
 // focus then, as a keyboard would; `inspect` sees the box first.
-void PressKeysInNextPopup(std::vector<Qt::Key> keys, std::function<void(PopupBox&)> inspect = {});
+void PressKeysInNextPopup(std::vector<QKeyCombination> keys, std::function<void(PopupBox&)> inspect = {});
 // Presses `key` (with `modifiers`) where the keyboard focus is.
 void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 

@@ -3,6 +3,7 @@
 #include "ui/png_resource.h"
 #include "ui/ui_font.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -72,7 +73,8 @@ QImage GreyPicture(const QImage& source) {
 
 CGdipButton::CGdipButton(QWidget* parent) : QAbstractButton(parent) {
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and a click gives it the focus, as a system button.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void CGdipButton::SetCaption(const QString& caption) {
@@ -160,6 +162,23 @@ void CGdipButton::paintEvent(QPaintEvent*) {
         p.setPen(CurrentCaptionColor());
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     }
+    if (hasFocus()) {
+        // The system's focus mark: a dotted line inside the edge, in the caption's colour, which the picture
+        // was chosen to show.
+        p.setPen(QPen(CurrentCaptionColor(), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(kFocusInset, kFocusInset, -kFocusInset - 1, -kFocusInset - 1));
+    }
+}
+
+void CGdipButton::keyPressEvent(QKeyEvent* event) {
+    // Return presses the focused button, as on Windows; Space is the base class's.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void CGdipButton::enterEvent(QEnterEvent* event) {

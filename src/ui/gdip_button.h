@@ -30,9 +30,11 @@ public:
     bool IsHot() const { return m_bHot; }
     // The finished picture of a state (built on first use).
     const QImage& StatePicture(Picture picture);
+    static constexpr int kFocusInset = window::kFocusInset;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

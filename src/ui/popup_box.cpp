@@ -54,6 +54,8 @@ void PopupBox::Prepare() {
     m_pTitle->setAlignment(Qt::AlignCenter);
     m_pTitle->setGeometry(ToQRect(layout::kTitle));
     m_pTitle->setText(QString::fromStdString(m_info.strTitle));
+    // What a screen reader announces the box by.
+    setWindowTitle(m_pTitle->text());
     SetTextColour(m_pTitle, m_crTitleText);
 
     m_pMessage->setFont(CreateUiFont(layout::kTextHeight, layout::kWeight, kFace));
@@ -85,6 +87,10 @@ void PopupBox::Prepare() {
     m_pCancel->SetCaption(QString::fromStdString(m_info.strCancel));
     m_pCancel->setGeometry(layout::kButtonX, layout::kLowerButtonTop, layout::kButtonWidth,
                            layout::kButtonHeight);
+
+    const auto button = [this](int id) { return id == window::id::kPopupOK ? m_pOK : m_pCancel; };
+    setTabOrder(button(layout::kFocusOrder[0]), button(layout::kFocusOrder[1]));
+    button(layout::kFocusOrder[0])->setFocus(Qt::OtherFocusReason);
 
     setFixedSize(layout::kWidth, layout::kHeight);
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();

@@ -12,8 +12,7 @@ CStatusBox::CStatusBox(QWidget* parent) : QLabel(parent) {
     setMargin(4);
     setAutoFillBackground(true);
     // Selected with the mouse; Ctrl+A and Ctrl+C work whenever it has the focus. Without keyboard selection
-    // it draws no text cursor, which would show in it for good: as the window's only control that takes the
-    // focus, it has the focus whenever the window is active.
+    // it draws no text cursor, which would show in it whenever it has the focus.
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     // After the flags, which would leave the focus to a click: Tab reaches it too.
     setFocusPolicy(Qt::StrongFocus);

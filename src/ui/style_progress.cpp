@@ -1,5 +1,8 @@
 #include "ui/style_progress.h"
 
+#include "ui/style_progress_accessible.h"
+
+#include <QAccessible>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -32,6 +35,11 @@ QPixmap Layer(const QSize& size, const QColor& colour) {
 
 StyleProgress::StyleProgress(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    static const bool installed = [] {
+        QAccessible::installFactory(StyleProgressAccessible);
+        return true;
+    }();
+    (void)installed;
 }
 
 QRect StyleProgress::BarRect() const {
@@ -46,10 +54,15 @@ void StyleProgress::SetRange(int lower, int upper) {
 }
 
 void StyleProgress::SetPos(int pos) {
+    const int previous = m_nPos;
     m_nPos = std::clamp(pos, std::min(m_nLower, m_nUpper), std::max(m_nLower, m_nUpper));
     PrepareLayers();
     RecomputeWidth();
     update();
+    if (m_nPos != previous && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, m_nPos);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void StyleProgress::RecomputeWidth() {

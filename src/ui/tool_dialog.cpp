@@ -7,6 +7,7 @@
 #include "ui/style_progress.h"
 #include "ui/ui_font.h"
 #include "ui/window_geometry.h"
+#include "window/control_names.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -116,6 +117,14 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnInitDialog() {
     m_infoFont = CreateUiFont(c.m_fontInfo.size, c.m_fontInfo.weight, Q(c.m_fontInfo.name));
     m_editStatus->setFont(m_infoFont);
 
+    for (const window::ControlName& name : window::kMainControlNames)
+        Control(name.id)->setAccessibleName(Q(c.GetLangText("GUI", name.key)));
+    const int* order = std::begin(layout::kFocusOrder);
+    for (const int* next = order + 1; next != std::end(layout::kFocusOrder); ++next)
+        setTabOrder(Control(*(next - 1)), Control(*next));
+    // The system gives a dialog's first control the focus.
+    Control(*order)->setFocus(Qt::OtherFocusReason);
+
     WatchDeviceChanges();
     if (!m_context.LoadDeviceAndSite())
         ShowStatus(c.GetLangText("ProgramInfo", "Info_CreateLogFileError"), true);
@@ -132,12 +141,41 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetStatusText(const std::string& text) {
     m_editStatus->setPlainText(Q(text));
 }
 
+QWidget* CTORVAN_FIRMWARE_UPDATE_TOOLDlg::Control(int id) const {
+    switch (id) {
+    case window::id::kProgram:
+        return m_btnProgram;
+    case window::id::kUpdate:
+        return m_btnUpdate;
+    case window::id::kExit:
+        return m_btnExit;
+    case window::id::kProgress:
+        return m_progress;
+    case window::id::kStatus:
+        return m_editStatus;
+    default:
+        return m_staticTitle;
+    }
+}
+
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::SetJobButton(int id, bool enable, int state, int altState) {
-    CGdipButton* button = id == window::id::kProgram  ? m_btnProgram
-                          : id == window::id::kUpdate ? m_btnUpdate
-                                                      : m_btnExit;
+    auto* button = static_cast<CGdipButton*>(Control(id));
     button->setEnabled(enable);
     button->SetLookState(state, altState);
+}
+
+int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::FocusedControl() const {
+    // The window's focus widget, kept while another window is active, so a focus moved then comes back.
+    const QWidget* focused = focusWidget();
+    for (int id : layout::kFocusOrder) {
+        if (focused && focused == Control(id))
+            return id;
+    }
+    return 0;
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::FocusControl(int id) {
+    Control(id)->setFocus(Qt::OtherFocusReason);
 }
 
 int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::RunPopupBox(const PopupBoxInfo& info) {

@@ -55,6 +55,8 @@ protected:
     void SetBarPos(int pos) override;
     void StartTimer(int intervalMs) override;
     void StopTimer() override;
+    int FocusedControl() const override;
+    void FocusControl(int id) override;
 
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
@@ -65,6 +67,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The control of id::k... (one of those window/control_names.h or the focus order names).
+    QWidget* Control(int id) const;
     void SetTitle(const QString& title);
     // Device changes announced by the system; false when there is no such announcement.
     bool WatchDeviceChanges();

@@ -1,6 +1,7 @@
 #include "win32ui/gdip_button.h"
 
 #include "platform/wide_text_win32.h"
+#include "win32ui/high_contrast.h"
 
 #include <commctrl.h>
 
@@ -136,7 +137,12 @@ void CGdipButton::DrawItem(const DRAWITEMSTRUCT& item) {
     HDC buffer = CreateCompatibleDC(item.hDC);
     HBITMAP canvas = CreateCompatibleBitmap(item.hDC, width, height);
     HGDIOBJ oldCanvas = SelectObject(buffer, canvas);
-    if (HBITMAP picture = m_pictures[look]) {
+    const bool contrast = HighContrastOn();
+    if (contrast) {
+        RECT all{0, 0, width, height};
+        FillRect(buffer, &all, GetSysColorBrush(COLOR_BTNFACE));
+        FrameRect(buffer, &all, GetSysColorBrush(COLOR_WINDOWTEXT));
+    } else if (HBITMAP picture = m_pictures[look]) {
         HDC source = CreateCompatibleDC(item.hDC);
         HGDIOBJ old = SelectObject(source, picture);
         BitBlt(buffer, 0, 0, width, height, source, 0, 0, SRCCOPY);
@@ -146,13 +152,21 @@ void CGdipButton::DrawItem(const DRAWITEMSTRUCT& item) {
     if (!m_caption.empty()) {
         HGDIOBJ oldFont = m_font.Get() ? SelectObject(buffer, m_font.Get()) : nullptr;
         const window::Rgb c = m_nDisabled ? window::colour::kDisabledCaption : m_crCaption;
-        SetTextColor(buffer, RGB(c.r, c.g, c.b));
+        SetTextColor(buffer, contrast ? GetSysColor(m_nDisabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT)
+                                      : RGB(c.r, c.g, c.b));
         SetBkMode(buffer, TRANSPARENT);
         RECT text{0, 0, width, height};
         DrawTextW(buffer, m_caption.c_str(), static_cast<int>(m_caption.size()), &text,
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         if (oldFont)
             SelectObject(buffer, oldFont);
+    }
+    // The system's focus mark, unless the system hides it until the keyboard is used.
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+        const int at96 = m_onBackground.width > 0 ? m_onBackground.width : width;
+        const int inset = std::max(1, MulDiv(window::kFocusInset, width, at96));
+        RECT mark{inset, inset, width - inset, height - inset};
+        DrawFocusRect(buffer, &mark);
     }
     BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, width, height, buffer, 0, 0, SRCCOPY);
     SelectObject(buffer, oldCanvas);

@@ -1,8 +1,14 @@
 #include "win32ui/paint_background.h"
 
+#include "win32ui/high_contrast.h"
+
 void PaintBackground(HWND hWnd, HDC dc, HBITMAP picture) {
     RECT client;
     GetClientRect(hWnd, &client);
+    if (HighContrastOn()) {
+        FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+        return;
+    }
     if (!picture) {
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         return;
@@ -21,7 +27,8 @@ bool TransparentText(HWND control, HDC dc, std::initializer_list<int> ids, windo
         if (id != wanted)
             continue;
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(colour.r, colour.g, colour.b));
+        SetTextColor(dc,
+                     HighContrastOn() ? GetSysColor(COLOR_WINDOWTEXT) : RGB(colour.r, colour.g, colour.b));
         result = reinterpret_cast<LRESULT>(GetStockObject(HOLLOW_BRUSH));
         return true;
     }

@@ -25,6 +25,8 @@ BOOL PopupBox::OnInitDialog() {
     LoadPngResource(window::PictureId::PopupBackground, m_background);
     m_btnOK.Attach(GetDlgItem(window::id::kPopupOK));
     m_btnCancel.Attach(GetDlgItem(window::id::kPopupCancel));
+    // The box's own text too: what a screen reader announces the dialog by.
+    SetWindowTextW(m_hWnd, platform::Widen(m_info.strTitle).c_str());
     SetDlgItemTextW(m_hWnd, window::id::kTitle, platform::Widen(m_info.strTitle).c_str());
     SetDlgItemTextW(m_hWnd, window::id::kPopupMessage, ControlText(m_info.strText).c_str());
     if (m_info.nType == 1)

@@ -1,9 +1,11 @@
 #include "win32ui/style_progress.h"
 
+#include "win32ui/high_contrast.h"
 #include "win32ui/png_resource.h"
 #include "window/window_layout.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 
@@ -52,7 +54,14 @@ void Paint(HWND hWnd, const State& s) {
     HDC buffer = CreateCompatibleDC(dc);
     HBITMAP canvas = CreateCompatibleBitmap(dc, std::max(w, 1), std::max(h, 1));
     HGDIOBJ old = SelectObject(buffer, canvas);
-    {
+    if (HighContrastOn()) {
+        // The system's colours, without the gloss: the window's ground and the highlight for the filled part.
+        RECT trough{0, 0, w, h};
+        FillRect(buffer, &trough, GetSysColorBrush(COLOR_WINDOW));
+        FrameRect(buffer, &trough, GetSysColorBrush(COLOR_WINDOWTEXT));
+        RECT bar{1, 1, 1 + FillWidth(s, w - 2), h - 1};
+        FillRect(buffer, &bar, GetSysColorBrush(COLOR_HIGHLIGHT));
+    } else {
         Gdiplus::Graphics g(buffer);
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         const Gdiplus::Rect trough(0, 0, w, h);
@@ -121,6 +130,19 @@ LRESULT CALLBACK Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case PBM_GETPOS:
         return s ? s->pos : 0;
+    case WM_GETOBJECT:
+        // Accessibility clients know the system's progress bar, not this class: they are answered by the
+        // system's proxy for one, which reads the position and range through the messages above.
+        if (static_cast<LONG>(lParam) == static_cast<LONG>(OBJID_CLIENT)) {
+            IAccessible* proxy = nullptr;
+            if (SUCCEEDED(CreateStdAccessibleProxyW(hWnd, L"msctls_progress32", OBJID_CLIENT, IID_IAccessible,
+                                                    reinterpret_cast<void**>(&proxy)))) {
+                const LRESULT result = LresultFromObject(IID_IAccessible, wParam, proxy);
+                proxy->Release();
+                return result;
+            }
+        }
+        break;
     case PBM_SETSTEP:
         if (s) {
             const int previous = s->step;

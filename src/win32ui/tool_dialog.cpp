@@ -1,8 +1,10 @@
 #include "win32ui/tool_dialog.h"
 
 #include "platform/wide_text_win32.h"
+#include "win32ui/high_contrast.h"
 #include "win32ui/paint_background.h"
 #include "win32ui/popup_box.h"
+#include "window/control_names.h"
 
 #include <dbt.h>
 
@@ -112,6 +114,11 @@ void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::Layout() {
     }
 
     m_scale.Place(m_progress.Handle(), layout::kProgress);
+    for (const window::ControlName& name : window::kMainControlNames) {
+        // The buttons' texts are their captions already; the bar's text is only its name.
+        if (name.role == window::ControlRole::ProgressBar)
+            SetWindowTextW(GetDlgItem(name.id), platform::Widen(c.GetLangText("GUI", name.key)).c_str());
+    }
     m_scale.Place(m_editStatus.Handle(), layout::kStatus);
     m_pInfoFont.Reset(CreateUiFont(m_scale.Px(c.m_fontInfo.size), c.m_fontInfo.weight, c.m_fontInfo.name));
     SendMessageW(m_editStatus.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(m_pInfoFont.Get()), FALSE);
@@ -177,6 +184,16 @@ LRESULT CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnQueryEndSession() {
     // Set again: the end message of the job before may have come after this one started.
     SetShutdownReason();
     return FALSE;
+}
+
+int CTORVAN_FIRMWARE_UPDATE_TOOLDlg::FocusedControl() const {
+    const HWND focus = GetFocus();
+    return focus && GetParent(focus) == m_hWnd ? GetDlgCtrlID(focus) : 0;
+}
+
+void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::FocusControl(int id) {
+    // Through the dialog manager, which also keeps its default button and the focus mark right.
+    SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(id)), TRUE);
 }
 
 void CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnExitCommand() {
@@ -263,9 +280,10 @@ bool CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnMessage(UINT message, WPARAM wParam, LPA
         const auto dc = reinterpret_cast<HDC>(wParam);
         if (control == m_editStatus.Handle()) {
             const window::Rgb c = window::colour::kText;
+            const bool contrast = HighContrastOn();
             SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, RGB(c.r, c.g, c.b));
-            result = reinterpret_cast<LRESULT>(m_hStatusBrush);
+            SetTextColor(dc, contrast ? GetSysColor(COLOR_WINDOWTEXT) : RGB(c.r, c.g, c.b));
+            result = reinterpret_cast<LRESULT>(contrast ? GetSysColorBrush(COLOR_WINDOW) : m_hStatusBrush);
             return true;
         }
         return TransparentText(control, dc, {window::id::kTitle}, window::colour::kText, result);
@@ -283,6 +301,11 @@ bool CTORVAN_FIRMWARE_UPDATE_TOOLDlg::OnMessage(UINT message, WPARAM wParam, LPA
     }
     case WM_SHOWWINDOW:
         InvalidateRect(m_hWnd, nullptr, TRUE);
+        return false;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        // A high-contrast theme switched on or off: everything is drawn afresh in its colours.
+        RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         return false;
     case WM_QUERYDRAGICON:
         result = reinterpret_cast<LRESULT>(m_hIcon);

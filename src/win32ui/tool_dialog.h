@@ -34,6 +34,8 @@ protected:
     void SetBarPos(int pos) override;
     void StartTimer(int intervalMs) override;
     void StopTimer() override;
+    int FocusedControl() const override;
+    void FocusControl(int id) override;
 
 private:
     // A job in progress holds off the end of the session: the reason the shutdown screen shows is set while

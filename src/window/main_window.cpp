@@ -16,6 +16,7 @@ CMainWindow::~CMainWindow() {
 }
 
 void CMainWindow::OnProgramButton() {
+    m_nJobButton = id::kProgram;
     if (m_context.RequestProgramming()) {
         m_startedJob = Job::Programming;
         JobStarted();
@@ -23,6 +24,7 @@ void CMainWindow::OnProgramButton() {
 }
 
 void CMainWindow::OnUpdateButton() {
+    m_nJobButton = id::kUpdate;
     if (m_context.RequestUpdate()) {
         m_startedJob = Job::Update;
         JobStarted();
@@ -52,8 +54,19 @@ void CMainWindow::EnableJobButtons(bool enable) {
         if (enable) {
             for (int id : {id::kProgram, id::kUpdate, id::kExit})
                 SetJobButton(id, true, 0, 0);
+            // A keyboard user presses Return again on the button that started the job, unless the focus was
+            // taken elsewhere meanwhile.
+            if (m_bFocusParked && FocusedControl() == id::kExit && m_nJobButton != 0)
+                FocusControl(m_nJobButton);
+            m_bFocusParked = false;
         } else {
-            // Exit stays usable: it is how a running job is stopped.
+            // A disabled control keeps the focus but takes no key: the focus goes to Exit, which stays usable
+            // (it is how a running job is stopped).
+            const int focused = FocusedControl();
+            if (focused == id::kProgram || focused == id::kUpdate) {
+                FocusControl(id::kExit);
+                m_bFocusParked = true;
+            }
             for (int id : {id::kProgram, id::kUpdate})
                 SetJobButton(id, false, 1, 2);
         }

@@ -68,6 +68,10 @@ protected:
     virtual void StopTimer() = 0;
     // A button has started a job (IToolWindow::JobEnded tells its end, from the worker).
     virtual void JobStarted() {}
+    // The id of the window's control that has (or, the window inactive, will get back) the keyboard focus;
+    // 0 for none of them.
+    virtual int FocusedControl() const = 0;
+    virtual void FocusControl(int id) = 0;
 
 private:
     enum class Job { None, Programming, Update };
@@ -75,6 +79,10 @@ private:
     CCallChannel m_calls;
     // The job the buttons started last; it is the one running while the context has a job.
     Job m_startedJob = Job::None;
+    // The button pressed last (id::kProgram or kUpdate), which gets the focus back when the buttons return.
+    int m_nJobButton = 0;
+    // The focus was moved off a button being disabled, to Exit.
+    bool m_bFocusParked = false;
 };
 
 } // namespace window

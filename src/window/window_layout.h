@@ -45,6 +45,9 @@ inline constexpr int kPopupMessage = 1007;
 inline constexpr int kPopupCancel = 1008;
 } // namespace id
 
+// How far inside a picture button's edge its focus mark is drawn.
+inline constexpr int kFocusInset = 4;
+
 namespace main_window {
 inline constexpr int kWidth = 800;
 inline constexpr int kHeight = 600;
@@ -54,6 +57,8 @@ inline constexpr Rect kUpdate{420, 212, 338, 63};
 inline constexpr Rect kExit{420, 320, 338, 63};
 inline constexpr Rect kProgress{32, 460, 770, 40};
 inline constexpr Rect kStatus{32, 520, 725, 80};
+// The order Tab walks; the progress bar takes no focus.
+inline constexpr int kFocusOrder[] = {id::kProgram, id::kUpdate, id::kExit, id::kStatus};
 } // namespace main_window
 
 namespace popup {
@@ -70,6 +75,8 @@ inline constexpr char kFace[] = "Microsoft YaHei";
 inline constexpr int kTitleHeight = 24;
 inline constexpr int kTextHeight = 22; // the message and the buttons
 inline constexpr int kWeight = 600;
+// The order Tab walks; OK has the focus first, so Return answers OK.
+inline constexpr int kFocusOrder[] = {id::kPopupOK, id::kPopupCancel};
 
 // The OK button's top for a box of `type`: alone it takes Cancel's place.
 constexpr int OKTop(int type) {

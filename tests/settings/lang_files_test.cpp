@@ -32,6 +32,7 @@ constexpr LangKey kLangKeys[] = {
     {"GUI", "tip_ConfirmExit"},
     {"GUI", "tip_ConfirmExitProgramming"},
     {"GUI", "tip_ConfirmExitUpdating"},
+    {"GUI", "label_Progress"},
     {"ProgramInfo", "Info_FirmwareToolVersion"},
     {"ProgramInfo", "Info_FirmwareVersion"},
     {"ProgramInfo", "Info_CreateLogFileError"},

@@ -116,10 +116,10 @@ TEST(MainWindow, StatusTextCanBeSelectedAndCopiedButNotEdited) {
     w->ShowStatus(cause, false);
     QGuiApplication::clipboard()->setText(QStringLiteral("left from before"));
 
-    // The picture buttons take no focus: Tab from anywhere in the window lands on the status box.
-    w->m_editStatus->clearFocus();
+    // The status box follows the Exit button in the focus order.
+    w->m_btnExit->setFocus();
     ASSERT_FALSE(w->m_editStatus->hasFocus());
-    QTest::keyClick(&w.dlg, Qt::Key_Tab);
+    QTest::keyClick(w->m_btnExit, Qt::Key_Tab);
     ASSERT_TRUE(w->m_editStatus->hasFocus()) << "Tab does not reach the status box";
 
     QTest::keyClick(w->m_editStatus, Qt::Key_A, Qt::ControlModifier);

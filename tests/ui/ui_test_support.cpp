@@ -43,6 +43,35 @@ void AnswerNextPopup(int answer, std::function<void(PopupBox&)> inspect) {
     poll->start();
 }
 
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "no widget has the keyboard focus";
+    QTest::keyClick(focused, key, modifiers);
+}
+
+void PressKeysInNextPopup(std::vector<QKeyCombination> keys, std::function<void(PopupBox&)> inspect) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, keys, inspect] {
+        auto* box = dynamic_cast<PopupBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || QApplication::activeWindow() != box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (inspect)
+            inspect(*box);
+        for (QKeyCombination key : keys)
+            PressKey(key.key(), key.keyboardModifiers());
+        // Keys are delivered at once: a box still shown was not answered by them, and is closed so that the
+        // test goes on.
+        if (box->isVisible()) {
+            ADD_FAILURE() << "the keys did not answer the message box";
+            box->reject();
+        }
+    });
+    poll->start();
+}
+
 AnswerEveryPopup::AnswerEveryPopup(std::function<void(PopupBox&)> seen) : m_pTimer(new QTimer) {
     m_pTimer->setInterval(5);
     QObject::connect(m_pTimer, &QTimer::timeout, m_pTimer, [seen] {

@@ -3,12 +3,14 @@
 #include "ui/tool_dialog.h"
 
 #include <QImage>
+#include <QKeyCombination>
 #include <QString>
 #include <QTimer>
 
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 class PopupBox;
 
@@ -18,6 +20,12 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 2000);
 // Answers the next message box once it is shown: `inspect` sees it first, then `answer` is given
 // (1 presses OK, 2 presses Cancel, 0 presses Escape).
 void AnswerNextPopup(int answer, std::function<void(PopupBox&)> inspect = {});
+
+// Presses `keys` in the next message box once it is shown, each delivered to the widget that has the keyboard
+// focus then, as a keyboard would; `inspect` sees the box first.
+void PressKeysInNextPopup(std::vector<QKeyCombination> keys, std::function<void(PopupBox&)> inspect = {});
+// Presses `key` (with `modifiers`) where the keyboard focus is.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // While it lives, every message box is shown to `seen` and then answered with OK.
 class AnswerEveryPopup {

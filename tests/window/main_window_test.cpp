@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include "owner_loop.h"
+#include "window/window_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ public:
 
     std::function<int(const PopupBoxInfo&)> onBox;
     std::vector<std::string> boxes; // the texts of the boxes shown, in order
+    int focus = 0;                  // the control with the keyboard focus
 
 protected:
     void SetStatusText(const std::string&) override {}
@@ -43,6 +45,8 @@ protected:
     void SetBarPos(int) override {}
     void StartTimer(int) override {}
     void StopTimer() override {}
+    int FocusedControl() const override { return focus; }
+    void FocusControl(int id) override { focus = id; }
 
 private:
     COwnerLoop m_loop;
@@ -142,6 +146,73 @@ TEST(MainWindow, TheExitQuestionSaysWhatLeavingDoesToTheRunningJob) {
     w.OnProgramButton();
     EXPECT_FALSE(c.JobActive());
     EXPECT_EQ(asked(), plain) << "no job was started";
+}
+
+// A keyboard user starts a job with Return on the focused button. The button is disabled while the job
+// runs, so the focus moves to Exit first (a disabled control takes no key); when the buttons come back the
+// focus returns to the button that started the job, so Return starts it again. A focus the user moved
+// meanwhile is left where it is.
+TEST(MainWindow, TheFocusReturnsToTheButtonThatStartedTheJob) {
+    using namespace window::id;
+    struct Case {
+        const char* what;
+        int button;
+        bool device;
+        int movedTo; // where the user moves the focus while the job runs; 0 for nowhere
+        int expected;
+    };
+    const Case cases[] = {
+        {"programming", kProgram, true, 0, kProgram},
+        {"programming without a device", kProgram, false, 0, kProgram},
+        {"update", kUpdate, true, 0, kUpdate},
+        {"focus moved to the status box", kProgram, true, kStatus, kStatus},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        BareMainWindow w;
+        CSystemContext& c = w.m_context;
+        c.m_hooks.discoverDevice = [&t](CSystemContext& context) {
+            context.SetComPort(t.device ? "/dev/ttyACM0" : "");
+            context.m_bDeviceSeen = t.device ? 1 : 0;
+            return t.device ? 1 : 0;
+        };
+        c.m_hooks.installDriver = [](CSystemContext&) { return 0; };
+        std::atomic<bool> release{false};
+        c.m_hooks.programmingJob = [&release](CSystemContext& context) {
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            context.m_bJobRunning = 0;
+        };
+        // The update gives the buttons back itself, as the update procedure does.
+        c.m_hooks.updateJob = [&release](CSystemContext& context) {
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            context.EnableJobButtons(true);
+        };
+        int focusDuringTheBox = -1;
+        w.onBox = [&](const PopupBoxInfo&) {
+            focusDuringTheBox = w.focus;
+            return 1;
+        };
+
+        w.focus = t.button;
+        if (t.button == kProgram)
+            w.OnProgramButton();
+        else
+            w.OnUpdateButton();
+        if (t.device) {
+            ASSERT_TRUE(c.JobActive());
+            EXPECT_EQ(w.focus, kExit) << "the focus stayed on the disabled button";
+            if (t.movedTo)
+                w.focus = t.movedTo;
+            release = true;
+            ASSERT_TRUE(w.ServeUntil([&] { return !c.JobActive(); })) << "the job never ended";
+            w.OnTimer(); // the programming job's buttons come back at the timer's tick after its end
+        } else {
+            EXPECT_EQ(focusDuringTheBox, kExit) << "the box was shown with the focus on a disabled button";
+        }
+        EXPECT_EQ(w.focus, t.expected);
+    }
 }
 
 } // namespace

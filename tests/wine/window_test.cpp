@@ -122,7 +122,7 @@ TEST_F(ToolWindow, StartsWithEveryControlAtItsRectangleAndTheLanguagesTexts) {
         {window::id::kProgram, {32, 220, 338, 157}, Text("GUI", "button_ProgramFirmware")},
         {window::id::kUpdate, {420, 212, 338, 63}, Text("GUI", "button_NewVersionQuery")},
         {window::id::kExit, {420, 320, 338, 63}, Text("GUI", "button_Exit")},
-        {window::id::kProgress, {32, 460, 770, 40}, ""},
+        {window::id::kProgress, {32, 460, 770, 40}, Text("GUI", "label_Progress")}, // its name, not shown
         {window::id::kStatus, {32, 520, 725, 80}, m_status.status},
     };
     for (const Control& c : controls) {
@@ -133,6 +133,7 @@ TEST_F(ToolWindow, StartsWithEveryControlAtItsRectangleAndTheLanguagesTexts) {
         EXPECT_TRUE(IsWindowEnabled(Item(c.id)));
     }
     EXPECT_EQ(probe::ControlText(m_main), title) << "the taskbar shows the title";
+    EXPECT_TRUE(IsWindowUnicode(m_main)) << "the window's class is not a Unicode class";
     EXPECT_EQ(probe::ProgressPos(Item(window::id::kProgress)), 0);
     EXPECT_FALSE(m_texts.m_strToolVersion.empty());
 }
@@ -315,6 +316,8 @@ TEST_F(ToolWindow, ExitQuestionOnEscapeAndTheExitButton) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(probe::ControlText(GetDlgItem(box, window::id::kTitle)),
                   Text("GUI", "app_FirmwareUpdateTool"));
+        EXPECT_EQ(probe::ControlText(box), Text("GUI", "app_FirmwareUpdateTool"))
+            << "a screen reader announces the box by its window text";
         EXPECT_EQ(probe::ClientRect(GetDlgItem(box, window::id::kPopupOK)),
                   (window::Rect{100, 190, 258, 63}));
         EXPECT_EQ(probe::ClientRect(GetDlgItem(box, window::id::kPopupCancel)),
@@ -343,6 +346,66 @@ TEST_F(ToolWindow, EnterPressesTheFocusedButton) {
     probe::PressKey(VK_RETURN);
     EXPECT_TRUE(probe::WaitFor([&] { return !IsWindow(box); }));
     EXPECT_TRUE(m_tool->Running()) << "Enter ended the tool";
+}
+
+// A keyboard user: Tab walks the buttons with the focus mark drawn on the focused one; Return on the
+// programming button starts it, and once its box (no device) is answered with Return the focus is back on
+// that button, so Return starts it again. (The button is disabled while it runs: a focus left on it would
+// take no key.)
+TEST_F(ToolWindow, AJobStartedFromTheKeyboardGivesTheFocusBackToItsButton) {
+    HWND program = Item(window::id::kProgram);
+    HWND update = Item(window::id::kUpdate);
+    SetForegroundWindow(m_main);
+    ASSERT_TRUE(probe::WaitFor([&] { return probe::FocusOf(m_main) == program; }))
+        << "the focus does not start on the programming button";
+    const auto focusOn = [&](HWND control) {
+        return probe::WaitFor([&] { return probe::FocusOf(m_main) == control; }, 3s);
+    };
+
+    // The mark: a row through its top edge changes when the button takes the focus and is as before when
+    // the focus moves on.
+    const int markRow = window::kFocusInset;
+    probe::PressKey(VK_TAB);
+    ASSERT_TRUE(focusOn(update)) << "Tab did not reach the update button";
+    probe::PressKey(VK_TAB);
+    ASSERT_TRUE(focusOn(Item(window::id::kExit))) << "Tab did not reach the Exit button";
+    std::vector<COLORREF> plain;
+    // Wine shows a window's painting on the X display a while later, later still on a loaded machine: the
+    // row counts as settled once three readings, 300 ms apart, agree.
+    ASSERT_TRUE(probe::WaitFor([&] {
+        const std::vector<COLORREF> first = probe::RowIn(update, markRow);
+        std::this_thread::sleep_for(300ms);
+        const std::vector<COLORREF> second = probe::RowIn(update, markRow);
+        std::this_thread::sleep_for(300ms);
+        plain = probe::RowIn(update, markRow);
+        return first == second && second == plain;
+    }));
+    probe::PressChord(VK_SHIFT, VK_TAB);
+    ASSERT_TRUE(focusOn(update));
+    EXPECT_TRUE(probe::WaitFor([&] { return probe::RowIn(update, markRow) != plain; }, 3s))
+        << "no focus mark";
+    probe::PressKey(VK_TAB);
+    ASSERT_TRUE(focusOn(Item(window::id::kExit)));
+    EXPECT_TRUE(probe::WaitFor([&] { return probe::RowIn(update, markRow) == plain; }, 3s))
+        << "the mark stayed on the button the focus left";
+    probe::PressChord(VK_SHIFT, VK_TAB);
+    ASSERT_TRUE(focusOn(update));
+    probe::PressChord(VK_SHIFT, VK_TAB);
+    ASSERT_TRUE(focusOn(program));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        probe::PressKey(VK_RETURN);
+        HWND box = probe::FindPopup(m_main);
+        ASSERT_NE(box, nullptr) << "Return on the focused programming button did nothing";
+        EXPECT_EQ(probe::ControlText(GetDlgItem(box, window::id::kPopupMessage)),
+                  Text("ProgramInfo", "Info_NoDevice"));
+        probe::PressKey(VK_RETURN);
+        ASSERT_TRUE(probe::WaitFor([&] { return !IsWindow(box); })) << "Return did not answer the box";
+        EXPECT_TRUE(probe::WaitFor([&] { return IsWindowEnabled(program); }));
+        EXPECT_TRUE(focusOn(program)) << "the focus did not come back to the programming button";
+    }
+    EXPECT_TRUE(m_tool->Running());
 }
 
 TEST_F(ToolWindow, ProgrammingWithoutADeviceTellsAndGivesTheButtonsBack) {

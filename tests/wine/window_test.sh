@@ -86,7 +86,7 @@ phase() {
     wineserver -w 2>/dev/null || true
 }
 
-no_device="*StartsWith*:*StatusBox*:*Hover*:*Dragging*:*SecondCopy*:*ExitQuestion*:*Enter*:*WithoutADevice*:*Update*"
+no_device="*StartsWith*:*StatusBox*:*Hover*:*Dragging*:*SecondCopy*:*ExitQuestion*:*Enter*:*WithoutADevice*:*Update*:*Keyboard*"
 phase "English, no device" C.UTF-8 en "$no_device"
 
 # Chinese: the locale made privately when the system lacks it.

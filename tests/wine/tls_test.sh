@@ -83,8 +83,8 @@ check() {
     fi
 }
 
-# The runtime's TLS error, not a failed connect (28).
-tls_error='"message":"Unknown server error, code 30"'
+# The runtime's TLS error, not a failed connect (28), with its cause.
+tls_error='"message":"Unknown server error, code 30 (the TLS certificate of localhost could not be verified)"'
 
 
 # unread NAME DESCRIPTION: the service NAME read no request.

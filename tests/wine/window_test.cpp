@@ -643,10 +643,13 @@ TEST_F(UpdateThroughTheWindow, UpToDateNewerFirmwareAndNoServiceEachEndInTheirMe
         ASSERT_NE(box, nullptr) << "no message box";
         const std::string shown = probe::ControlText(GetDlgItem(box, window::id::kPopupMessage));
         if (c.buttonsWhileShown) {
-            // The transport's error number follows the text.
+            // The transport's error number follows the text, then the cause in brackets.
             EXPECT_EQ(shown.substr(0, c.message.size()), c.message);
-            EXPECT_GT(shown.size(), c.message.size());
-            EXPECT_EQ(shown.find_first_not_of("-0123456789", c.message.size()), std::string::npos) << shown;
+            const std::size_t cause = shown.find(" (", c.message.size());
+            ASSERT_NE(cause, std::string::npos) << shown;
+            EXPECT_GT(cause, c.message.size()) << shown;
+            EXPECT_EQ(shown.find_first_not_of("-0123456789", c.message.size()), cause) << shown;
+            EXPECT_EQ(shown.back(), ')') << shown;
         } else {
             EXPECT_EQ(shown, c.message);
         }

@@ -156,9 +156,9 @@ std::string ImageLine(const RunContext& run, const ProgramReport& report) {
 // What the user does after a job that did not succeed; nullptr when the message already says it.
 const char* NextStepKey(const JobSlot& slot) {
     const programming::ProgramFailure failure = slot.context->m_lastFailure;
+    // Asked only for a job that started: a stop may have left the device half programmed.
     if (failure == programming::ProgramFailure::Stopped)
-        // Stopped before it began, the job left the device as it was.
-        return slot.started ? "next_ProgramAgain" : nullptr;
+        return "next_ProgramAgain";
     if (programming::IsDeviceFailure(failure) ||
         (failure == programming::ProgramFailure::PortNotOpened && slot.context->m_bDeviceMissing))
         return "next_Reconnect";
@@ -279,7 +279,9 @@ ProgramReport DryRun(const RunContext& run, const JobSlot& slot, const std::stri
     CCom& line = c.m_comm.Port();
     if (!line.Open(port)) {
         report.result = ProgramResultOf(programming::ProgramFailure::PortNotOpened);
-        report.message = run.texts.GetLangText(programming::kProgramSection, "Info_OpenPortFailed");
+        report.message =
+            run.texts.GetLangText(programming::kProgramSection,
+                                  programming::ProgramMessageKey(programming::ProgramFailure::PortNotOpened));
         if (const char* key = PortProblemKey(line.OpenProblem()))
             report.message += " " + CliText(run.texts, key, {port});
         return report;

@@ -229,8 +229,8 @@ int CComComm::Unlock() {
     const int received = ReceiveFrame(answer.data(), protocol::kUnlockRequest);
     if (received == 0)
         return kUnlockNoAnswer;
-    if (received != static_cast<int>(protocol::kUnlockAnswerLength) ||
-        m_nAnswerCode != protocol::AnswerCode(protocol::kUnlockRequest))
+    // The code is the request's: ReceiveFrame took no other answer.
+    if (received != static_cast<int>(protocol::kUnlockAnswerLength))
         return kUnlockRefused;
 
     AdvanceSequence();

@@ -120,6 +120,8 @@ private:
     // Whether the frame FeedByte just completed answers the command.
     bool FrameAnswers(protocol::Command command) const;
     void LogDroppedFrame(protocol::Command expected);
+    // Writes a whole line to the open log at once, so that a reader sees it while the job runs.
+    void WriteLogLine(const std::string& line);
 
     CCom m_com;
     ICommClock* m_pClock;

@@ -103,7 +103,10 @@ bool CComComm::TakeLogFailure() {
 void CComComm::LogData(const std::uint8_t* data, std::size_t count) {
     if (!m_pLogFile)
         return;
-    const std::string line = FormatLogLine(platform::LocalTimeNow(), data, count);
+    WriteLogLine(FormatLogLine(platform::LocalTimeNow(), data, count));
+}
+
+void CComComm::WriteLogLine(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), m_pLogFile);
     std::fflush(m_pLogFile);
 }
@@ -124,7 +127,5 @@ void CComComm::LogDroppedFrame(protocol::Command expected) {
     AppendHexByte(text, expected.group);
     text += ',';
     AppendHexByte(text, expected.code);
-    const std::string line = FormatLogRemark(platform::LocalTimeNow(), text);
-    std::fwrite(line.data(), 1, line.size(), m_pLogFile);
-    std::fflush(m_pLogFile);
+    WriteLogLine(FormatLogRemark(platform::LocalTimeNow(), text));
 }

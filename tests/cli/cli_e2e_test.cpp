@@ -201,7 +201,9 @@ TEST(CliProgram, ProgrammingAgainRightAfterAStopSucceeds) {
     const CliRun run =
         RunInTestbed(dir, "--late 2403:400",
                      "for round in 1 2 3; do "
-                     "\"$CLI\" program --image image.bin --no-progress >/dev/null 2>&1 & pid=$!; sleep 1.5; "
+                     // Stopped once the first block is through, so that the next block waits for its answer.
+                     ": >stopped.txt; \"$CLI\" program --image image.bin >stopped.txt 2>&1 & pid=$!; "
+                     "for i in $(seq 600); do grep -q '% (' stopped.txt && break; sleep 0.05; done; "
                      "kill -INT $pid; "
                      "wait $pid; stopped=$?; "
                      "\"$CLI\" program --image next.bin --json >next$round.json 2>next$round.err; "

@@ -101,7 +101,11 @@ struct Scenario {
 const Scenario kScenarios[] = {
     {"success", "", "\"$CLI\" program --image image.bin --json", false},
     {"stopped", "--late 2403:300",
-     "\"$CLI\" program --image image.bin --json & pid=$!; sleep 1.5; kill -INT $pid; wait $pid", true},
+     // Stopped in the transfer: once its first tenth is told (on standard error, beside the document).
+     "\"$CLI\" program --image image.bin --json 2>said.txt & pid=$!; "
+     "for i in $(seq 600); do grep -q '% (' said.txt && break; sleep 0.05; done; "
+     "kill -INT $pid; wait $pid; code=$?; cat said.txt >&2; exit $code",
+     true},
     {"no-device", "--no-interface --decoys 1", "\"$CLI\" program --image image.bin --json", false},
     {"device-not-chosen", "--device", "\"$CLI\" program --image image.bin --json", false},
     {"image-unreadable", "", "\"$CLI\" program --image nothing.bin --json", false},

@@ -27,12 +27,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The program folder: the executable and what ships beside it, with an image to program.
-mkdir -p "$work/program"
-cp -r "$(dirname "$cli")/." "$work/program/"
-rm -rf "$work/program/Download" "$work/program/log"
-mkdir -p "$work/program/Download"
-head -c 5000 /dev/urandom >"$work/program/Download/DOWNLOAD.bin"
-image_md5=$(md5sum <"$work/program/Download/DOWNLOAD.bin" | cut -d' ' -f1)
+program_folder_with_image "$cli" "$work" 5000
 tool="$work/program/$(basename "$cli")"
 failures=0
 

@@ -27,12 +27,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The program folder, with an image of twenty blocks: each takes the device 400 ms to answer.
-mkdir -p "$work/program"
-cp -r "$(dirname "$cli")/." "$work/program/"
-rm -rf "$work/program/Download" "$work/program/log"
-mkdir -p "$work/program/Download"
-head -c 81920 /dev/urandom >"$work/program/Download/DOWNLOAD.bin"
-image_md5=$(md5sum <"$work/program/Download/DOWNLOAD.bin" | cut -d' ' -f1)
+program_folder_with_image "$cli" "$work" 81920
 tool="$work/program/$(basename "$cli")"
 failures=0
 

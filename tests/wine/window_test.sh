@@ -53,13 +53,8 @@ done
 # No window manager runs on the display: Wine would wait two seconds for one at every window that closes.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 
-mkdir -p "$work/program"
-cp -r "$(dirname "$tool")/." "$work/program/"
-rm -rf "$work/program/Download" "$work/program/log"
-mkdir -p "$work/program/Download"
 # Long enough at the wire's speed (about nine seconds) for the exit question to be asked while it runs.
-head -c 100000 /dev/urandom >"$work/program/Download/DOWNLOAD.bin"
-image_md5=$(md5sum <"$work/program/Download/DOWNLOAD.bin" | cut -d' ' -f1)
+program_folder_with_image "$tool" "$work" 100000
 export FWTOOL_TOOL
 FWTOOL_TOOL=$(winepath -w "$work/program/$(basename "$tool")")
 failures=0

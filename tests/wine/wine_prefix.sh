@@ -24,3 +24,14 @@ use_wine_prefix() {
         fi
     ) 9>"$WINEPREFIX.lock"
 }
+
+# program_folder_with_image EXE WORK BYTES: WORK/program is EXE's folder as built, without downloads or logs,
+# with an image of BYTES random bytes as Download/DOWNLOAD.bin; image_md5 is its digest.
+program_folder_with_image() {
+    mkdir -p "$2/program"
+    cp -r "$(dirname "$1")/." "$2/program/"
+    rm -rf "$2/program/Download" "$2/program/log"
+    mkdir -p "$2/program/Download"
+    head -c "$3" /dev/urandom >"$2/program/Download/DOWNLOAD.bin"
+    image_md5=$(md5sum <"$2/program/Download/DOWNLOAD.bin" | cut -d' ' -f1)
+}

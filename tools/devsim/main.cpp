@@ -59,6 +59,16 @@ bool ParseBytes(const char* text, std::vector<std::uint8_t>& out) {
     }
 }
 
+// "2403" -> the command's first two payload bytes; false when the text is not four hexadecimal digits' worth.
+bool ParseCommand(const std::string& text, std::uint16_t& command) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 16);
+    if (text.empty() || *end != '\0' || value > 0xFFFF)
+        return false;
+    command = static_cast<std::uint16_t>(value);
+    return true;
+}
+
 // "2403:wrong-status:1:2:1" -> the fault; false when any part is not understood.
 bool ParseFault(const std::string& text, devsim::Fault& fault) {
     std::vector<std::string> parts;
@@ -84,12 +94,10 @@ bool ParseFault(const std::string& text, devsim::Fault& fault) {
             known = true;
         }
     }
-    char* end = nullptr;
-    const unsigned long command = std::strtoul(parts[0].c_str(), &end, 16);
-    if (!known || parts[0].empty() || *end != '\0' || command > 0xFFFF)
+    if (!known || !ParseCommand(parts[0], fault.command))
         return false;
-    fault.command = static_cast<std::uint16_t>(command);
     int* numbers[] = {&fault.firstTry, &fault.tries, &fault.block};
+    char* end = nullptr;
     for (std::size_t i = 2; i < parts.size(); ++i) {
         const long value = std::strtol(parts[i].c_str(), &end, 10);
         if (parts[i].empty() || *end != '\0' || value < 0 || value > 100000)
@@ -104,15 +112,12 @@ bool ParseLate(const std::string& text, devsim::Fault& fault) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
         return false;
-    const std::string commandText = text.substr(0, colon);
-    char* end = nullptr;
-    const unsigned long command = std::strtoul(commandText.c_str(), &end, 16);
-    if (*end != '\0' || command > 0xFFFF)
+    if (!ParseCommand(text.substr(0, colon), fault.command))
         return false;
+    char* end = nullptr;
     const long delay = std::strtol(text.c_str() + colon + 1, &end, 10);
     if (*end != '\0' || delay < 0 || delay > 600000)
         return false;
-    fault.command = static_cast<std::uint16_t>(command);
     fault.action = devsim::FaultAction::Delay;
     fault.tries = 1000000;
     fault.delayMs = static_cast<int>(delay);
@@ -239,15 +244,14 @@ int main(int argc, char** argv) {
             interfaces = false;
         } else if ((arg == "--stop-reading-at" || arg == "--chatter-at" || arg == "--wrong-status-at") &&
                    hasValue) {
-            char* end = nullptr;
-            const unsigned long command = std::strtoul(argv[++i], &end, 16);
-            if (*end != '\0' || command > 0xFFFF)
+            std::uint16_t command = 0;
+            if (!ParseCommand(argv[++i], command))
                 return Usage();
             const devsim::FaultAction action = arg == "--chatter-at" ? devsim::FaultAction::Chatters
                                                : arg == "--wrong-status-at"
                                                    ? devsim::FaultAction::WrongStatus
                                                    : devsim::FaultAction::StopsReading;
-            script.faults.push_back({static_cast<std::uint16_t>(command), action});
+            script.faults.push_back({command, action});
         } else if (arg == "--late" && hasValue) {
             devsim::Fault fault;
             if (!ParseLate(argv[++i], fault))
